@@ -1,5 +1,6 @@
 #include "devicelink/Command.h"
 
+#include "model/ReferenceCopy.h"
 #include "model/WorkingModel.h"
 
 #include <algorithm>
@@ -257,6 +258,7 @@ bool Command::dispatchFrame(const Frame& frame) {
 void Command::takeOverWorkingMode(std::span<const std::uint8_t> image) {
     m_store.working.write(0, image);
     takeOverImageFromDevice(m_store);
+    markReference(m_store);
     m_link.awaitingWorkingMode = 0;
     postMessage(Message::WorkingModeArrived);
 }

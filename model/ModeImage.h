@@ -248,6 +248,9 @@ public:
     std::array<ModeImage, layout::kStoredModes> storedModes;     // modes 1..21 at 0..20
     std::array<SystemBlock, layout::kStoredModes> storedSystems; // their system blocks
     SystemBlock fileHeaderSystem;                                // head of an all-modes file
+    // The working copy as last read, recalled, imported, stored or exported (ReferenceCopy.h).
+    ModeImage reference;
+    SystemBlock referenceSystem;
     std::atomic<int> fallbackScene{1};
     // The band sets bound to this store's working image, when the filters have registered.
     std::atomic<BandSetBinder*> binder{nullptr};

@@ -1,5 +1,6 @@
 #include "model/Presets.h"
 
+#include "model/ReferenceCopy.h"
 #include "model/WorkingModel.h"
 
 #include <algorithm>
@@ -169,6 +170,7 @@ void readSingleMode(ParamStore& store, const SingleModeFile& file, bool perModeS
     applyWorkingLinks(store);
     store.working.setByte(image::kFileSum, imageSum(store.working));
     takeOverImage(store, false);
+    markReference(store);
 }
 
 bool parseBank(const std::vector<std::uint8_t>& bytes, BankFile& out) {
@@ -216,14 +218,19 @@ void takeOverBankCurrentMode(ParamStore& store, bool bankHasSystemBlocks,
     store.mirrorSystem.assign(store.workingSystem);
     store.working.assign(store.storedMode(m));
     takeOverImage(store, false);
+    markReference(store);
 }
 
 // The link copies happen only once the file exists, so a failed save changes nothing.
 PresetStatus exportMode(ParamStore& store, const std::string& chosenPath) {
-    return writeFileReplacing(withExtension(chosenPath, kSingleModeExtension), [&] {
-        applyWorkingLinks(store);
-        return writeSingleMode(store);
-    });
+    const PresetStatus status =
+        writeFileReplacing(withExtension(chosenPath, kSingleModeExtension), [&] {
+            applyWorkingLinks(store);
+            return writeSingleMode(store);
+        });
+    if (status == PresetStatus::Done)
+        markReference(store);
+    return status;
 }
 
 PresetStatus importMode(ParamStore& store, const std::string& chosenPath,
@@ -273,6 +280,7 @@ void recallOffline(ParamStore& store, int n) {
     store.working.assign(store.storedMode(n));
     store.workingSystem.setByte(system::kCurrentMode, static_cast<std::uint8_t>(n));
     takeOverImage(store, false);
+    markReference(store);
 }
 
 } // namespace kesmo

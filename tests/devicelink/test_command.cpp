@@ -335,6 +335,7 @@ TEST_F(CommandTest, ModesAndRecall) {
     EXPECT_EQ(receive(readMode(0), modeReply(0)), 1);
     EXPECT_EQ(store->working.byte(2711), image[2711]);
     EXPECT_TRUE(store->mirror.sameAs(store->working)) << "taken over: nothing to send";
+    EXPECT_TRUE(store->reference.sameAs(store->working)) << "what was read is the reference";
 
     EXPECT_EQ(receive(readMode(3), modeReply(3)), 1);
     EXPECT_EQ(store->storedMode(3).byte(1000), image[1000]);
@@ -356,6 +357,7 @@ TEST_F(CommandTest, ModesAndRecall) {
     EXPECT_EQ(receive(frameBytes(133, {4}), frameBytes(133, data)), 1);
     EXPECT_EQ(store->working.byte(0), recalled[0]);
     EXPECT_TRUE(store->mirror.sameAs(store->working));
+    EXPECT_TRUE(store->reference.sameAs(store->working)) << "what was recalled is the reference";
 
     EXPECT_EQ(sink.posted(), (std::vector<Posted>{{Message::WorkingModeArrived, 0, 0},
                                                   {Message::BankArrived, 0, 0},

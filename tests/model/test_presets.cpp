@@ -1,4 +1,5 @@
 #include "model/Presets.h"
+#include "model/ReferenceCopy.h"
 #include "model/WorkingModel.h"
 
 #include <filesystem>
@@ -28,6 +29,8 @@ std::vector<std::uint8_t> everything(const ParamStore& s) {
     for (const auto& m : s.storedSystems)
         add(m);
     add(s.fileHeaderSystem);
+    add(s.reference);
+    add(s.referenceSystem);
     return out;
 }
 
@@ -327,3 +330,45 @@ TEST_F(PresetTest, OfflineRecallTakesTheStoredModeAndItsNumber) {
 }
 
 } // namespace
+
+// Each way the working copy becomes "stored somewhere" marks the reference copy; a failed file
+// operation does not, and only the synced system bytes count as edits.
+TEST_F(PresetTest, ReferenceCopyFollowsWhatIsStoredSomewhere) {
+    initialiseModel(*store, dir);
+    markReference(*store);
+    EXPECT_FALSE(differsFromReference(*store));
+    store->workingSystem.setByte(system::kSystemPassword, '9');
+    store->workingSystem.setByte(system::kCurrentMode, 7);
+    EXPECT_FALSE(differsFromReference(*store)) << "passwords and the program are not edits";
+    store->workingSystem.setByte(system::kMusicVolume, 33);
+    EXPECT_TRUE(differsFromReference(*store));
+    markReference(*store);
+
+    const std::size_t gain = bandRecord(3, 1) + 2;
+    const auto edit = [&] {
+        store->working.setByte(gain, static_cast<std::uint8_t>(store->working.byte(gain) + 1));
+        ASSERT_TRUE(differsFromReference(*store));
+    };
+    edit();
+    ASSERT_EQ(exportMode(*store, path("a.dia")), PresetStatus::Done);
+    EXPECT_FALSE(differsFromReference(*store)) << "export";
+
+    edit();
+    fs::create_directories(dir / "blocked.dia");
+    EXPECT_NE(exportMode(*store, path("blocked.dia")), PresetStatus::Done);
+    EXPECT_TRUE(differsFromReference(*store)) << "a failed export stores nothing";
+    EXPECT_NE(importMode(*store, path("missing.dia"), true), PresetStatus::Done);
+    EXPECT_TRUE(differsFromReference(*store)) << "a failed import replaces nothing";
+    ASSERT_EQ(importMode(*store, path("a.dia"), true), PresetStatus::Done);
+    EXPECT_FALSE(differsFromReference(*store)) << "import";
+
+    edit();
+    ASSERT_EQ(exportAll(*store, path("bank.dat"), true), PresetStatus::Done);
+    EXPECT_TRUE(differsFromReference(*store)) << "a bank export does not hold the working copy";
+    ASSERT_FALSE(importAll(*store, path("bank.dat"), true).ignored);
+    EXPECT_FALSE(differsFromReference(*store)) << "import all";
+
+    edit();
+    recallOffline(*store, 4);
+    EXPECT_FALSE(differsFromReference(*store)) << "recall";
+}
