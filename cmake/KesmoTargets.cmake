@@ -41,3 +41,24 @@ function(kesmo_add_test name)
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT 300)
 endfunction()
+
+# kesmo_slow_cases(TEST PATTERN): the cases of TEST matching the GoogleTest PATTERN wait on the
+# wire's pacing for seconds (bank transfers, backups). They run apart as TEST_slow, labelled
+# slow, which only the plain build runs; TEST keeps the others. Call where TEST was added.
+function(kesmo_slow_cases name pattern)
+    if(NOT TEST ${name})
+        return()
+    endif()
+    get_test_property(${name} LABELS labels)
+    get_test_property(${name} ENVIRONMENT env)
+    if(NOT labels)
+        set(labels "")
+    endif()
+    if(NOT env)
+        set(env "")
+    endif()
+    add_test(NAME ${name}_slow COMMAND ${name} --gtest_filter=${pattern})
+    set_tests_properties(${name}_slow PROPERTIES LABELS "${labels};slow" TIMEOUT 600
+                                                 ENVIRONMENT "${env}")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env};GTEST_FILTER=-${pattern}")
+endfunction()

@@ -8,12 +8,31 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QSettings>
 
 namespace kesmo {
 
-KesmoApp::KesmoApp(int& argc, char** argv)
+namespace {
+
+constexpr char kLanguageSetting[] = "language";
+
+// The language button's last choice, "zh" or "en"; unset before the first click.
+std::optional<int> rememberedLanguage() {
+    const QString value = QSettings().value(kLanguageSetting).toString();
+    if (value == QLatin1String("zh"))
+        return 1;
+    if (value == QLatin1String("en"))
+        return 0;
+    return std::nullopt;
+}
+
+} // namespace
+
+KesmoApp::KesmoApp(int& argc, char** argv, const KesmoOptions& options)
     : m_application(std::make_unique<QApplication>(argc, argv)) {
     QApplication::setApplicationName(QStringLiteral("Kesmo"));
+    // Settings live in ~/.config/kesmo/.
+    QApplication::setOrganizationName(QStringLiteral("kesmo"));
     QApplication::setWindowIcon(programIcon());
     // Wayland shells find the menu entry, and so the icon, by this name.
     QApplication::setDesktopFileName(QStringLiteral("kesmo"));
@@ -27,6 +46,13 @@ KesmoApp::KesmoApp(int& argc, char** argv)
 
     KesmoSetup setup;
     setup.systemLocale = QLocale::system().name().toStdString();
+    setup.startLanguage = options.languageFlag ? options.languageFlag : rememberedLanguage();
+    setup.languageChosen = [](int languageFlag) {
+        QSettings settings;
+        settings.setValue(kLanguageSetting, languageFlag != 0 ? "zh" : "en");
+        settings.sync();
+    };
+    setup.preferredPort = options.port;
     m_window = std::make_unique<KesmoDlg>(setup);
 }
 

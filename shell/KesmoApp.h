@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/KesmoOptions.h"
+
 #include <memory>
 
 class QApplication;
@@ -13,7 +15,7 @@ class KesmoDlg;
 // it until the user closes it; the device link stops before anything it uses goes.
 class KesmoApp final {
 public:
-    KesmoApp(int& argc, char** argv);
+    KesmoApp(int& argc, char** argv, const KesmoOptions& options = {});
     ~KesmoApp();
     KesmoApp(const KesmoApp&) = delete;
     KesmoApp& operator=(const KesmoApp&) = delete;

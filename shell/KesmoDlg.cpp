@@ -86,12 +86,16 @@ protected:
 };
 
 // Ports from discovery (named ports, empty names dropped) and the CH9326 bridges.
+// A port named on the command line goes first.
 class DiscoveredPorts final : public PortCandidates {
 public:
+    explicit DiscoveredPorts(std::string preferred) : m_preferred(std::move(preferred)) {}
     std::vector<std::string> serialPorts() override {
         std::vector<std::string> names;
+        if (!m_preferred.empty())
+            names.push_back(m_preferred);
         for (const PortEntry& entry : discoverPorts(false))
-            if (!entry.portName.empty())
+            if (!entry.portName.empty() && entry.portName != m_preferred)
                 names.push_back(entry.portName);
         return names;
     }
@@ -100,6 +104,9 @@ public:
         UsbPort::enumerate(paths);
         return paths;
     }
+
+private:
+    std::string m_preferred;
 };
 
 QWidget* topBarControl(const ControlTemplate& c, QWidget* parent) {
@@ -185,7 +192,7 @@ KesmoDlg::KesmoDlg(const KesmoSetup& setup)
     m_usbLink = std::make_unique<UsbLinkPort<UsbPort>>(*m_usbPort);
     PortCandidates* candidates = setup.candidates;
     if (candidates == nullptr) {
-        m_ownCandidates = std::make_unique<DiscoveredPorts>();
+        m_ownCandidates = std::make_unique<DiscoveredPorts>(setup.preferredPort);
         candidates = m_ownCandidates.get();
     }
     m_connection = std::make_unique<ConnectionControl>(*this, *m_command, *candidates,
@@ -196,8 +203,10 @@ KesmoDlg::KesmoDlg(const KesmoSetup& setup)
     const std::string locale =
         setup.systemLocale.empty() ? QLocale::system().name().toStdString() : setup.systemLocale;
     const LanguageChoice language = chooseLanguage(setup.languageMode, locale);
-    m_languageFlag = language.languageFlag;
+    m_languageFlag =
+        setup.startLanguage ? (*setup.startLanguage != 0 ? 1 : 0) : language.languageFlag;
     m_languageButtonVisible = language.buttonVisible;
+    m_languageChosen = setup.languageChosen;
 
     buildTopBar();
     buildPages();
@@ -376,6 +385,8 @@ void KesmoDlg::pageModeChanged(int index) {
 void KesmoDlg::languageClicked() {
     m_languageFlag = m_languageFlag != 0 ? 0 : 1;
     applyLanguage();
+    if (m_languageChosen)
+        m_languageChosen(m_languageFlag);
 }
 
 void KesmoDlg::applyLanguage() {

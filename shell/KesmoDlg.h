@@ -10,6 +10,7 @@
 #include <QSize>
 #include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,13 @@ struct KesmoSetup {
     int languageMode = kDeliveredLanguageMode;
     // The system's default locale name; empty reads it from the system.
     std::string systemLocale;
+    // A language chosen before (the command line, the button's last choice) overrides the
+    // locale's; the language mode still decides whether the button shows.
+    std::optional<int> startLanguage;
+    // Told each choice of the language button, to remember it.
+    std::function<void(int languageFlag)> languageChosen;
+    // Tried before every other candidate when the window finds its own ports.
+    std::string preferredPort;
     // The screen the window opens on; unset takes the primary screen's size.
     std::optional<QSize> screenSize;
     // Where Connect finds ports; null uses port discovery and the USB bridges.
@@ -138,6 +146,7 @@ private:
     KesmoSetup m_setup;
     int m_languageFlag = 0;
     bool m_languageButtonVisible = false;
+    std::function<void(int)> m_languageChosen;
     bool m_closing = false;
     int m_uiMode = 0;
     int m_currentPage = 8; // so that the first switch, to 9, takes effect

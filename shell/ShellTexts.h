@@ -45,7 +45,7 @@ inline constexpr UiText kBusyText{"数据正在传输中", "Data transmission"};
 
 // 0: English, button hidden; 1: Chinese, button hidden; 2: Chinese on a mainland-Chinese system
 // locale, else English, button shown.
-inline constexpr int kDeliveredLanguageMode = 0;
+inline constexpr int kDeliveredLanguageMode = 2;
 
 struct LanguageChoice {
     int languageFlag;

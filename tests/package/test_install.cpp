@@ -269,14 +269,17 @@ TEST_F(Installed, ManualPagesNameEveryOptionCommandAndFaultOfTheHelp) {
     if (!onPath("man")) {
         GTEST_SKIP() << "man is not installed (scripts/deps installs it)";
     }
-    for (const char* program : {"kesmo-cli", "kesmo-sim"}) {
+    // The editor has fewer options than the tools.
+    const std::pair<const char*, std::size_t> programs[] = {
+        {"kesmo-cli", 5}, {"kesmo-sim", 5}, {"kesmo", 4}};
+    for (const auto& [program, fewest] : programs) {
         const Outcome help = run({staged(std::string("usr/bin/") + program).string(), "--help"});
         const fs::path page = staged(std::string("usr/share/man/man1/") + program + ".1.gz");
         const Outcome manual = run({"man", "-E", "ascii", "-l", "-P", "cat", page.string()},
                                    {"LC_ALL=C.UTF-8", "MANWIDTH=1000", "MAN_KEEP_FORMATTING="});
         ASSERT_EQ(manual.status, 0) << program;
         const std::vector<HelpTerm> terms = helpTerms(help.output);
-        EXPECT_GE(terms.size(), 5u) << program << ": " << help.output;
+        EXPECT_GE(terms.size(), fewest) << program << ": " << help.output;
         for (const HelpTerm& term : terms) {
             // A paragraph heading is indented by seven columns, the term followed by a space,
             // a comma or the line's end.
@@ -288,12 +291,23 @@ TEST_F(Installed, ManualPagesNameEveryOptionCommandAndFaultOfTheHelp) {
 }
 
 TEST_F(Installed, InstalledToolsAnswerHelpFromTheStagingRoot) {
-    for (const char* program : {"kesmo-cli", "kesmo-sim"}) {
+    for (const char* program : {"kesmo-cli", "kesmo-sim", "kesmo"}) {
         const Outcome help = run({staged(std::string("usr/bin/") + program).string(), "--help"});
         EXPECT_EQ(help.status, 0) << program << ": " << help.output;
         EXPECT_EQ(help.output.rfind(std::string("Usage: ") + program, 0), 0u)
             << program << ": " << help.output;
     }
+}
+
+// The editor answers on the terminal without opening a window, so these work without a display.
+TEST_F(Installed, TheEditorAnswersVersionAndRefusesAWrongArgument) {
+    const std::string kesmo = staged("usr/bin/kesmo").string();
+    const Outcome version = run({kesmo, "--version"}, {"QT_QPA_PLATFORM=none"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, "kesmo " KESMO_VERSION "\n");
+    const Outcome wrong = run({kesmo, "--language", "fr"}, {"QT_QPA_PLATFORM=none"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.output.find("--language takes zh or en"), std::string::npos) << wrong.output;
 }
 
 } // namespace

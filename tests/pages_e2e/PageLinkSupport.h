@@ -48,7 +48,7 @@ inline void openOnDevice(std::unique_ptr<KesmoDlg>& window, SimDevice& sim,
 // The real main window connected to the simulator, in Full mode, showing one tab.
 class ConnectedWindowTest : public ::testing::Test {
 protected:
-    void openTab(int tab, int languageMode = kDeliveredLanguageMode) {
+    void openTab(int tab, int languageMode = 0) {
         openOnDevice(window, sim, candidates, tab, languageMode);
     }
 

@@ -36,7 +36,7 @@ inline void setPeakingBands(sim::DeviceState& d, std::size_t eq,
 
 template <class Page, int kTab> class PageLinkTest : public ::testing::Test {
 protected:
-    void open(int languageMode = kDeliveredLanguageMode) {
+    void open(int languageMode = 0) {
         ASSERT_NO_FATAL_FAILURE(openOnDevice(window, sim, candidates, kTab, languageMode));
         page = static_cast<Page*>(window->page(kTab));
     }

@@ -35,7 +35,7 @@ protected:
         });
     }
 
-    void open(int languageMode = kDeliveredLanguageMode) {
+    void open(int languageMode = 0) {
         openTab(1, languageMode);
         page = static_cast<DEQ_Dlg*>(window->page(1));
     }

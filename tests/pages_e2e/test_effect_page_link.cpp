@@ -23,7 +23,7 @@ constexpr int kEffectTab = 3;
 // The Effect tab of the real main window, connected to the simulator and read out.
 class EffectPageLinkTest : public ::testing::Test {
 protected:
-    void open(int languageMode = kDeliveredLanguageMode) {
+    void open(int languageMode = 0) {
         candidates.serial = {sim.path()};
         KesmoSetup setup;
         setup.languageMode = languageMode;

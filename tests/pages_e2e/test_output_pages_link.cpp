@@ -31,7 +31,7 @@ std::size_t blockOf(int scene, int index) {
 // An output tab of the real main window, connected to the simulator and read out.
 class OutputPagesLinkTest : public ::testing::Test {
 protected:
-    void open(int tab, int languageMode = kDeliveredLanguageMode) {
+    void open(int tab, int languageMode = 0) {
         ASSERT_NO_FATAL_FAILURE(openOnDevice(window, sim, candidates, tab, languageMode));
         page = static_cast<MainDlg*>(window->page(tab));
         ASSERT_TRUE(page->isVisible());

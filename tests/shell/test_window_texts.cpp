@@ -37,11 +37,14 @@ std::vector<std::string> shownTexts(const KesmoDlg& window) {
 
 class WindowTextsTest : public ::testing::Test {
 protected:
-    void open(int languageMode, const std::string& locale, std::vector<std::string> serial = {}) {
+    void open(int languageMode, const std::string& locale, std::vector<std::string> serial = {},
+              std::optional<int> startLanguage = {}) {
         candidates.serial = std::move(serial);
         KesmoSetup setup;
         setup.languageMode = languageMode;
         setup.systemLocale = locale;
+        setup.startLanguage = startLanguage;
+        setup.languageChosen = [this](int flag) { chosen.push_back(flag); };
         setup.candidates = &candidates;
         setup.clock = &noPauseClock();
         setup.screenSize = QSize(1920, 1080);
@@ -58,6 +61,7 @@ protected:
     AnsweringDialogs dialogs;
     ListCandidates candidates;
     std::unique_ptr<KesmoDlg> window;
+    std::vector<int> chosen;
 };
 
 TEST(LanguageChoice, ModesAndTheMainlandChineseLocale) {
@@ -86,13 +90,38 @@ TEST(ProgramLabel, NumbersAndFavourites) {
     EXPECT_EQ(programLabel(21, ""), "F5:");
 }
 
-TEST_F(WindowTextsTest, DeliveredModeIsEnglishWithoutTheLanguageButton) {
-    open(kDeliveredLanguageMode, "zh_CN");
+// The delivered program follows the locale and shows the button, so a Chinese-speaking
+// technician sees the Chinese texts and anyone can switch.
+TEST_F(WindowTextsTest, DeliveredModeFollowsTheLocaleWithTheLanguageButton) {
+    open(kDeliveredLanguageMode, "en_US.UTF-8");
     EXPECT_EQ(window->languageFlag(), 0);
-    EXPECT_FALSE(window->languageButtonShown());
+    EXPECT_TRUE(window->languageButtonShown());
     EXPECT_EQ(tab(0), "Music");
     EXPECT_EQ(tab(9), "System");
     EXPECT_EQ(window->windowTitle().toStdString(), "Velqor SV-1.08");
+    window.reset();
+    open(kDeliveredLanguageMode, "zh_CN.UTF-8");
+    EXPECT_EQ(window->languageFlag(), 1);
+    EXPECT_TRUE(window->languageButtonShown());
+    EXPECT_EQ(tab(0), "音乐");
+}
+
+// A language chosen before (the command line, the button's last choice) wins over the locale,
+// and each click of the button is handed on to be remembered.
+TEST_F(WindowTextsTest, AnEarlierChoiceOverridesTheLocaleAndClicksAreHandedOn) {
+    open(kDeliveredLanguageMode, "zh_CN", {}, 0);
+    EXPECT_EQ(window->languageFlag(), 0);
+    EXPECT_EQ(tab(0), "Music");
+    EXPECT_TRUE(chosen.empty()) << "starting is no choice";
+    clickLanguage();
+    clickLanguage();
+    clickLanguage();
+    EXPECT_EQ(chosen, (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(tab(0), "音乐");
+    window.reset();
+    open(kDeliveredLanguageMode, "en_US", {}, 1);
+    EXPECT_EQ(window->languageFlag(), 1);
+    EXPECT_EQ(tab(9), "系统");
 }
 
 TEST_F(WindowTextsTest, ChineseSystemStartsInChineseWithTheButton) {
