@@ -1,8 +1,12 @@
 #pragma once
 
 #include "filters/EqFit.h"
+#include "model/RoomEqFile.h"
 
+#include <algorithm>
 #include <array>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace kesmo::test {
@@ -35,6 +39,40 @@ inline std::vector<EqBandCodes> bypassedBands(int count) {
     return std::vector<EqBandCodes>(
         static_cast<std::size_t>(count),
         EqBandCodes{static_cast<std::uint16_t>(nearestFrequencyCode(1000.0)), 120, 10, 0});
+}
+
+// The room of `bands` as a Room EQ Wizard text export, one line a grid point, 80 dB at
+// 1 kHz.
+inline std::string roomText(const std::vector<EqBandCodes>& bands) {
+    const GridCurve room = roomOf(bands);
+    std::string out =
+        "* Measurement data measured by REW V5.31\n* Freq(Hz) SPL(dB) Phase(degrees)\n";
+    for (int i = 0; i < kGridPoints; ++i)
+        out += std::to_string(gridFrequencyHz(i)) + " " +
+               std::to_string(80.0 + room.db[static_cast<std::size_t>(i)]) + " 0.0\n";
+    return out;
+}
+
+// Band lines as kesmo-cli eq-fit prints them, for the bands whose codes differ between two
+// images.
+inline std::string printedBands(const RoomEqChannel& channel, std::span<const std::uint8_t> before,
+                                std::span<const std::uint8_t> after) {
+    std::string out;
+    for (int b = 0; b < channel.bandCount; ++b) {
+        const std::size_t at = channel.bandOffset(b);
+        if (std::equal(before.begin() + static_cast<std::ptrdiff_t>(at),
+                       before.begin() + static_cast<std::ptrdiff_t>(at + 5),
+                       after.begin() + static_cast<std::ptrdiff_t>(at)))
+            continue;
+        RoomEqBand band;
+        band.band = b;
+        band.freq = static_cast<std::uint16_t>(after[at] | after[at + 1] << 8);
+        band.gain = after[at + 2];
+        band.q = after[at + 3];
+        band.type = after[at + 4];
+        out += "band " + std::to_string(b + 1) + ": " + describeStored(band) + "\n";
+    }
+    return out;
 }
 
 } // namespace kesmo::test
