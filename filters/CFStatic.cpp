@@ -25,7 +25,6 @@ constexpr double kCurveWidth = 2.0;
 const QColor kMarkerFrameColour(255, 0, 0);
 const QColor kBypassOutlineColour(94, 104, 116, 32);
 const QColor kBypassFillColour(155, 155, 155);
-constexpr double kOverlayWidth = 1.5;
 constexpr int kLegendSwatch = 16;
 const QColor kLegendBackground(0, 0, 0, 200);
 const QColor kLegendNoteColour(170, 170, 170);
@@ -359,7 +358,10 @@ void GraphView::paintOverlay(QPainter& p) const {
             line << QPointF(finiteCoordinate(plotX(gridFrequencyHz(i), w)) + kPlotLeft,
                             finiteCoordinate(plotY(c.curve.db[static_cast<std::size_t>(i)], h)) +
                                 kPlotTop);
-        p.setPen(QPen(c.colour, kOverlayWidth));
+        // A one-pixel cosmetic line: a wider one costs the stroker a millisecond a curve.
+        QPen pen(c.colour, 0);
+        pen.setCosmetic(true);
+        p.setPen(pen);
         p.drawPolyline(line);
     }
     // The legend, in the plot's top right corner.
