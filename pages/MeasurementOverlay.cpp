@@ -94,10 +94,6 @@ QMenu* MeasurementOverlay::showMenu(GraphView* graph, QPoint globalPosition) {
     auto* menu = new QMenu(graph);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(name(kLoadMeasurement), this, [this, graph] { loadMeasurement(graph); });
-    QAction* flat = menu->addAction(name(kMeasuredFlat));
-    flat->setCheckable(true);
-    flat->setChecked(m_measuredFlat);
-    connect(flat, &QAction::toggled, this, &MeasurementOverlay::setMeasuredFlat);
     menu->addAction(name(kLoadTarget), this, [this, graph] { loadTarget(graph); });
     const auto found = m_channels.find(keyOf(graph->channel()));
     QAction* clear =
@@ -116,9 +112,15 @@ void MeasurementOverlay::message(QWidget* parent, const QString& text) const {
     dialogSeam().message(parent, text, QString::fromUtf8(kFileCaption.pick(m_host.languageFlag())));
 }
 
-std::optional<GridCurve> MeasurementOverlay::readCurve(GraphView* graph) {
-    const std::optional<QString> path = dialogSeam().openFile(
-        graph, QString(), QString::fromUtf8(kCurveFilter.pick(m_host.languageFlag())));
+std::optional<GridCurve> MeasurementOverlay::readCurve(GraphView* graph, bool* measuredFlat) {
+    const int language = m_host.languageFlag();
+    const QString filter = QString::fromUtf8(kCurveFilter.pick(language));
+    const std::optional<QString> path =
+        measuredFlat != nullptr
+            ? dialogSeam().openFileWithOption(graph, QString(), filter,
+                                              QString::fromUtf8(kMeasuredFlat.pick(language)),
+                                              *measuredFlat)
+            : dialogSeam().openFile(graph, QString(), filter);
     if (!path)
         return std::nullopt;
     const RoomCurveRead read = readRoomCurveFile(path->toStdString());
@@ -134,9 +136,11 @@ std::optional<GridCurve> MeasurementOverlay::readCurve(GraphView* graph) {
 }
 
 void MeasurementOverlay::loadMeasurement(GraphView* graph) {
-    std::optional<GridCurve> curve = readCurve(graph);
+    bool flat = m_measuredFlat;
+    std::optional<GridCurve> curve = readCurve(graph, &flat);
     if (!curve)
         return;
+    m_measuredFlat = flat;
     ChannelCurves& c = m_channels[keyOf(graph->channel())];
     c.measured = std::move(curve);
     c.eqWhenMeasured = m_measuredFlat || graph->bandSet() == nullptr
@@ -146,7 +150,7 @@ void MeasurementOverlay::loadMeasurement(GraphView* graph) {
 }
 
 void MeasurementOverlay::loadTarget(GraphView* graph) {
-    std::optional<GridCurve> curve = readCurve(graph);
+    std::optional<GridCurve> curve = readCurve(graph, nullptr);
     if (!curve)
         return;
     m_channels[keyOf(graph->channel())].target = std::move(curve);

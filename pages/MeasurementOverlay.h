@@ -39,8 +39,8 @@ public:
     // Opens the Fit EQ dialog for the graph's channel (without a measurement, says so).
     QWidget* openFit(GraphView* graph);
 
-    // The next measurement was taken with the channel's EQ flat: none is subtracted.
-    void setMeasuredFlat(bool flat) { m_measuredFlat = flat; }
+    // Whether the last measurement was loaded as taken with the channel's EQ flat (none
+    // subtracted); the load dialog offers it again.
     bool measuredFlat() const { return m_measuredFlat; }
 
     // The fit's request for the graph's channel as it is now; nullopt without a measurement.
@@ -56,7 +56,8 @@ private:
         std::optional<GridCurve> target;
     };
     int keyOf(int channel) const;
-    std::optional<GridCurve> readCurve(GraphView* graph);
+    // With `measuredFlat`, the load dialog asks whether the EQ was flat.
+    std::optional<GridCurve> readCurve(GraphView* graph, bool* measuredFlat);
     std::optional<RoomEqChannel> roomChannel(const GraphView* graph) const;
     void message(QWidget* parent, const QString& text) const;
 

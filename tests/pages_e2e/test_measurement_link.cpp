@@ -4,6 +4,7 @@
 #include "model/RoomEqFile.h"
 #include "pages/FitEqDialog.h"
 #include "pages/MainDlg.h"
+#include "pages/MeasurementOverlay.h"
 #include "pages/MeasurementTexts.h"
 #include "pages/Mic_Dlg.h"
 #include "tests/filters/EqFitFixture.h"
@@ -100,9 +101,8 @@ TEST_F(MicMeasurementTest, TheThreeCurvesAreDrawnAndThePredictionFollowsABandDra
     for (QAction* a : menu->actions())
         if (!a->isSeparator())
             entries << a->text();
-    EXPECT_EQ(entries,
-              (QStringList{"Load measurement…", "Measured with the EQ flat", "Load target…",
-                           "Clear measurement", "Fit EQ…", "Import filters…", "Export filters…"}));
+    EXPECT_EQ(entries, (QStringList{"Load measurement…", "Load target…", "Clear measurement",
+                                    "Fit EQ…", "Import filters…", "Export filters…"}));
     menu->close();
 
     dialogs.chosen = QString::fromStdString(saved("room.txt", roomText(knownRoomBands())));
@@ -130,6 +130,25 @@ TEST_F(MicMeasurementTest, TheThreeCurvesAreDrawnAndThePredictionFollowsABandDra
     EXPECT_TRUE(std::includes(measuredAfter.begin(), measuredAfter.end(), measured.begin(),
                               measured.end()));
     EXPECT_NE(pixelsOf(graph, kPredicted), predicted);
+
+    // Loaded as measured with the EQ flat, the prediction adds the whole EQ now: it moves
+    // where band 1 acts, the measurement is drawn where it was.
+    dialogs.optionChecked = true;
+    dialogs.chosen = QString::fromStdString(saved("room.txt", roomText(knownRoomBands())));
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(graph, texts::kLoadMeasurement));
+    EXPECT_EQ(dialogs.asked.back().substr(dialogs.asked.back().rfind('|') + 1),
+              "Measured with the EQ flat");
+    const std::optional<EqFitRequest> flat = window->measurements()->fitRequest(&graph);
+    ASSERT_TRUE(flat);
+    const ResponseDb eqNow = graph.bandSet()->responseDb();
+    const GridCurve room =
+        levelled(curveOnGrid(readRoomCurveText(roomText(knownRoomBands())).curve));
+    for (int i = room.first; i <= room.last; ++i)
+        EXPECT_NEAR(flat->predicted.db[static_cast<std::size_t>(i)],
+                    room.db[static_cast<std::size_t>(i)] + eqNow[static_cast<std::size_t>(i)],
+                    1e-9);
+    EXPECT_TRUE(window->measurements()->measuredFlat());
+    EXPECT_NE(pixelsOf(graph, kPredicted), pixelsOf(graph, kMeasured));
 
     ASSERT_NO_FATAL_FAILURE(chooseFromMenu(graph, texts::kClearMeasurement));
     EXPECT_TRUE(pixelsOf(graph, kMeasured).empty());
@@ -258,6 +277,12 @@ TEST_P(MeasurementScreenshot, AFittedChannel) {
         GTEST_SKIP() << "KESMO_SHOT_DIR not set";
     open(languageMode);
     GraphView& graph = *page->graph();
+    graph.setFocus();
+    QTest::keyClick(&graph, Qt::Key_Menu);
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->grab().save(QString(file).replace(".png", "-menu.png")));
+    menu->close();
     dialogs.chosen = QString::fromStdString(saved("room.txt", roomText(knownRoomBands())));
     ASSERT_NO_FATAL_FAILURE(chooseFromMenu(graph, texts::kLoadMeasurement));
     dialogs.chosen = QString::fromStdString(saved("house.txt", "20,4\n100,2\n1000,0\n20000,-3\n"));
