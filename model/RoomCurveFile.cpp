@@ -21,16 +21,20 @@ std::string_view trimmed(std::string_view s) {
     return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
 }
 
-// Fields split at the separators; a line with ';' keeps its commas as decimal commas.
+// Fields split at the separators. Commas separate fields unless the line has semicolons or
+// tabs to do that, or only spaces and no decimal point ("20 -3,5"): then they are decimal
+// commas.
 std::vector<std::string> fieldsOf(std::string_view line) {
-    const bool semicolons = line.find(';') != std::string_view::npos;
-    const std::string_view separators = semicolons ? "; \t\v\f" : ", \t\v\f";
+    const bool decimalCommas =
+        line.find_first_of(";\t") != std::string_view::npos ||
+        (line.find(' ') != std::string_view::npos && line.find('.') == std::string_view::npos);
+    const std::string_view separators = decimalCommas ? "; \t\v\f" : ", \t\v\f";
     std::vector<std::string> out;
     std::size_t i = 0;
     while ((i = line.find_first_not_of(separators, i)) != std::string_view::npos) {
         const std::size_t end = std::min(line.find_first_of(separators, i), line.size());
         std::string field(line.substr(i, end - i));
-        if (semicolons)
+        if (decimalCommas)
             std::replace(field.begin(), field.end(), ',', '.');
         out.push_back(std::move(field));
         i = end;

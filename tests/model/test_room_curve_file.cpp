@@ -35,6 +35,8 @@ TEST(RoomCurveReader, ReadsTwoColumnTextWithEachSeparator) {
         {"comma and spaces", "20, -3.5\n100,  0\n 1000 , 2.25\n"},
         {"semicolon, decimal comma", "Hz;dB\n20;-3,5\n100;0\n1000;2,25\n"},
         {"tab", "freq\tdB\n20\t-3.5\n100\t0\n1000\t+2.25\n"},
+        {"tab, decimal comma", "20\t-3,5\n100\t0\n1000\t2,25\n"},
+        {"spaces, decimal comma", "20 -3,5\n100 0\n1000 2,25\n"},
         {"spaces", "\xEF\xBB\xBF  20   -3.5\n100 0\n\n1000 2.25"},
     };
     for (const Case& c : cases) {
