@@ -5,6 +5,7 @@
 #include "filters/KTVEQ.h"
 #include "model/ModeImage.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QPolygon>
@@ -24,6 +25,9 @@ constexpr double kCurveWidth = 2.0;
 const QColor kMarkerFrameColour(255, 0, 0);
 const QColor kBypassOutlineColour(94, 104, 116, 32);
 const QColor kBypassFillColour(155, 155, 155);
+constexpr int kLegendSwatch = 16;
+const QColor kLegendBackground(0, 0, 0, 200);
+const QColor kLegendNoteColour(170, 170, 170);
 
 constexpr std::array<double, GraphView::kGridLines> kGridHz{
     10,  20,  30,  40,   50,   60,   70,   80,   90,   100,  200,  300,  400,   500,   600,
@@ -114,6 +118,8 @@ GraphView::GraphView(ParamStore& store, BandSets* bands, QWidget* parent)
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The graph asks for its menu itself: a right click on a marker drags its Q instead.
+    setContextMenuPolicy(Qt::PreventContextMenu);
 }
 
 void GraphView::setup() {
@@ -271,6 +277,8 @@ void GraphView::paintPlot(QPainter& p) {
         p.drawLine(m_plotRect.left, y, m_plotRect.right - 1, y);
     }
 
+    paintOverlay(p);
+
     if (m_bandSet != nullptr) {
         m_bandSet->combine();
         p.save();
@@ -330,6 +338,60 @@ void GraphView::paintPlot(QPainter& p) {
     }
 }
 
+void GraphView::paintOverlay(QPainter& p) const {
+    if (m_overlaySource == nullptr)
+        return;
+    const GraphOverlay overlay = m_overlaySource->overlayFor(m_channel, m_bandSet);
+    if (overlay.curves.empty())
+        return;
+    const int w = std::max(m_plotRect.width(), 1);
+    const int h = std::max(m_plotRect.height(), 1);
+    p.save();
+    p.setClipRect(toQRect(m_plotRect));
+    p.setRenderHint(QPainter::Antialiasing, true);
+    for (const GraphOverlayCurve& c : overlay.curves) {
+        if (c.curve.empty())
+            continue;
+        QPolygonF line;
+        line.reserve(c.curve.last - c.curve.first + 1);
+        for (int i = c.curve.first; i <= c.curve.last; ++i)
+            line << QPointF(finiteCoordinate(plotX(gridFrequencyHz(i), w)) + kPlotLeft,
+                            finiteCoordinate(plotY(c.curve.db[static_cast<std::size_t>(i)], h)) +
+                                kPlotTop);
+        // A one-pixel cosmetic line: a wider one costs the stroker a millisecond a curve.
+        QPen pen(c.colour, 0);
+        pen.setCosmetic(true);
+        p.setPen(pen);
+        p.drawPolyline(line);
+    }
+    // The legend, in the plot's top right corner.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setFont(font());
+    const QFontMetrics metrics(font());
+    const int lineHeight = metrics.height();
+    int textWidth = metrics.horizontalAdvance(overlay.note);
+    for (const GraphOverlayCurve& c : overlay.curves)
+        textWidth = std::max(textWidth, kLegendSwatch + 4 + metrics.horizontalAdvance(c.name));
+    const int rows = static_cast<int>(overlay.curves.size()) + (overlay.note.isEmpty() ? 0 : 1);
+    const QRect box(m_plotRect.right - textWidth - 14, m_plotRect.top + 4, textWidth + 10,
+                    rows * lineHeight + 6);
+    p.fillRect(box, kLegendBackground);
+    int y = box.top() + 3;
+    for (const GraphOverlayCurve& c : overlay.curves) {
+        p.fillRect(QRect(box.left() + 5, y + lineHeight / 2 - 1, kLegendSwatch, 3), c.colour);
+        p.setPen(Qt::white);
+        p.drawText(QRect(box.left() + 9 + kLegendSwatch, y, textWidth, lineHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, c.name);
+        y += lineHeight;
+    }
+    if (!overlay.note.isEmpty()) {
+        p.setPen(kLegendNoteColour);
+        p.drawText(QRect(box.left() + 5, y, textWidth, lineHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, overlay.note);
+    }
+    p.restore();
+}
+
 void GraphView::paintEvent(QPaintEvent*) {
     if (m_memdc.image().size() != size())
         paintPicture();
@@ -373,9 +435,22 @@ void GraphView::mousePressEvent(QMouseEvent* event) {
             m_current->graphFlags.rightDrag = true;
             m_current->saveQForDrag();
             m_current->beginDrag(mouse);
+        } else if (!m_overMarker) {
+            event->accept();
+            emit contextMenuRequested(event->globalPosition().toPoint());
+            return;
         }
     }
     event->accept();
+}
+
+void GraphView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Menu) {
+        emit contextMenuRequested(mapToGlobal(toQRect(m_plotRect).center()));
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void GraphView::mouseReleaseEvent(QMouseEvent* event) {

@@ -2,10 +2,14 @@
 
 #include "filters/PlotGeometry.h"
 #include "filters/memdc.h"
+#include "model/RoomCurveFile.h"
 
+#include <QColor>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 #include <array>
+#include <vector>
 
 // The response graph under every channel page: the summed curve of a channel's band set, a
 // marker per band and crossover, and the highlighted band's own curve and caption. Markers are
@@ -26,6 +30,23 @@ enum GraphPageKind : int {
     kGraphEffects = 3,
     kGraphOutputFirst = 4, // 4..8: the output pages
     kGraphOutputLast = 8,
+};
+
+// Curves drawn under the EQ curve and the markers, such as a room measurement, with a legend.
+struct GraphOverlayCurve {
+    GridCurve curve;
+    QColor colour;
+    QString name;
+};
+struct GraphOverlay {
+    std::vector<GraphOverlayCurve> curves;
+    QString note; // a last legend line
+};
+// Asked at every paint, so that curves derived from the EQ follow each edit.
+class GraphOverlaySource {
+public:
+    virtual ~GraphOverlaySource() = default;
+    virtual GraphOverlay overlayFor(int channel, const CKTVEQ* bandSet) const = 0;
 };
 
 class GraphView final : public QWidget {
@@ -56,6 +77,12 @@ public:
     const QImage& picture() const { return m_memdc.image(); }
     // Paints the whole picture into the off-screen image (what a redraw does).
     void paintPicture();
+    // Not owned; nullptr draws no overlay.
+    void setOverlaySource(const GraphOverlaySource* source) { m_overlaySource = source; }
+
+signals:
+    // A right click away from the markers, or the Menu key.
+    void contextMenuRequested(QPoint globalPosition);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -63,6 +90,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void followScene();
@@ -73,10 +101,12 @@ private:
     void updateCursor(Point mouse);
     void paintAxes(QPainter& p) const;
     void paintPlot(QPainter& p);
+    void paintOverlay(QPainter& p) const;
 
     ParamStore& m_store;
     BandSets* m_bands;
     QPointer<QObject> m_notify;
+    const GraphOverlaySource* m_overlaySource = nullptr;
     MemDC m_memdc;
     Rect m_clientRect;
     Rect m_plotRect;

@@ -74,13 +74,18 @@ void CKTVEQ::layout(const Rect& plotRect) {
         f->layout(m_plot.width, m_plot.height);
 }
 
-void CKTVEQ::combine() {
+ResponseDb CKTVEQ::responseDb() const {
     ResponseDb sum{};
     for (const auto& f : m_filters) {
         const ResponseDb& r = f->responseDb();
         for (std::size_t i = 0; i < sum.size(); ++i)
             sum[i] += r[i];
     }
+    return sum;
+}
+
+void CKTVEQ::combine() {
+    const ResponseDb sum = responseDb();
     for (std::size_t i = 0; i < sum.size(); ++i)
         m_combinedPoints[i].y =
             static_cast<float>(finiteCoordinate(plotY(sum[i], m_plot.height)) + kPlotTop);

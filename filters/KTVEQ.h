@@ -37,6 +37,8 @@ public:
 
     void layout(const Rect& plotRect);
     void combine();
+    // The summed response of every filter, crossovers included.
+    ResponseDb responseDb() const;
     const std::array<PointF, kGridPoints>& combinedPoints() const { return m_combinedPoints; }
     int plotWidth() const { return m_plot.width; }
     int plotHeight() const { return m_plot.height; }

@@ -1,6 +1,8 @@
 #include "shell/DialogSeam.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 
 namespace kesmo {
@@ -17,6 +19,22 @@ public:
                                     const QString& filter) override {
         const QString chosen = QFileDialog::getOpenFileName(parent, QString(), folder, filter);
         return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen);
+    }
+    std::optional<QString> openFileWithOption(QWidget* parent, const QString& folder,
+                                              const QString& filter, const QString& option,
+                                              bool& checked) override {
+        // Qt's own dialog, which takes a widget below its file list.
+        QFileDialog dialog(parent, QString(), folder, filter);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        auto* box = new QCheckBox(option, &dialog);
+        box->setChecked(checked);
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+            grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        checked = box->isChecked();
+        return dialog.selectedFiles().front();
     }
     std::optional<QString> saveFile(QWidget* parent, const QString& folder,
                                     const QString& filter) override {

@@ -20,6 +20,15 @@ public:
                                             const QString& filter) = 0;
     virtual std::optional<QString> saveFile(QWidget* parent, const QString& folder,
                                             const QString& filter) = 0;
+    // An open dialog with a check box `option` under it, `checked` in and out; by default the
+    // plain open dialog, the option as it was.
+    virtual std::optional<QString> openFileWithOption(QWidget* parent, const QString& folder,
+                                                      const QString& filter, const QString& option,
+                                                      bool& checked) {
+        (void)option;
+        (void)checked;
+        return openFile(parent, folder, filter);
+    }
 };
 
 // The seam in use: the real dialogs unless a test installed its own (nullptr restores them).

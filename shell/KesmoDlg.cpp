@@ -15,6 +15,7 @@
 #include "pages/DEQ_Dlg.h"
 #include "pages/Effect_Dlg.h"
 #include "pages/MainDlg.h"
+#include "pages/MeasurementOverlay.h"
 #include "pages/Mic_Dlg.h"
 #include "pages/MusicDlg.h"
 #include "pages/SysDlg.h"
@@ -279,6 +280,10 @@ void KesmoDlg::buildPages() {
     m_pages[4] = m_outputPage;
     m_systemPage = new SysDlg(*this, m_client);
     m_pages[5] = m_systemPage;
+    m_measurements = new MeasurementOverlay(*this, this);
+    for (GraphView* graph : {static_cast<MusicDlg*>(m_pages[0])->graph(),
+                             static_cast<Mic_Dlg*>(m_pages[2])->graph(), m_outputPage->graph()})
+        m_measurements->attach(graph);
     const QRect area = m_tabs->geometry().adjusted(1, 21, -1, -1);
     for (PageDlg* page : m_pages) {
         page->setGeometry(area);

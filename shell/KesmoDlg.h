@@ -28,6 +28,7 @@ class EnTabCtrl;
 class FontStatic;
 class PageDlg;
 class MainDlg;
+class MeasurementOverlay;
 class SerialPort;
 class Show_Dlg;
 class SysDlg;
@@ -79,6 +80,8 @@ public:
     void showProgram(bool updateLabel) override;
     void reloadSystemPage() override;
     int languageFlag() const override { return m_languageFlag; }
+    // The measurements on the Music, Mic and output graphs.
+    MeasurementOverlay* measurements() const { return m_measurements; }
 
     // PageHost
     ParamStore& store() override;
@@ -169,6 +172,7 @@ private:
 
     std::array<PageDlg*, 6> m_pages{};
     MainDlg* m_outputPage = nullptr;
+    MeasurementOverlay* m_measurements = nullptr;
     SysDlg* m_systemPage = nullptr;
     Show_Dlg* m_progress = nullptr;
 

@@ -1,5 +1,6 @@
 #include "filters/BandSets.h"
 #include "filters/CFStatic.h"
+#include "filters/EqFit.h"
 #include "filters/KTVEQ.h"
 #include "model/WorkingModel.h"
 
@@ -7,6 +8,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -68,6 +70,47 @@ void GraphPaint(benchmark::State& state) {
     }
 }
 BENCHMARK(GraphPaint)->Unit(benchmark::kMicrosecond);
+
+// A measurement with a ripple, its prediction through the EQ as it is now (worked out at each
+// paint, as the measurement overlay does) and a house curve.
+class ThreeCurves final : public GraphOverlaySource {
+public:
+    ThreeCurves() {
+        RoomCurve room;
+        for (int k = 0; k < 2000; ++k) {
+            const double hz = 10.0 * std::pow(3200.0, k / 1999.0);
+            room.frequencyHz.push_back(hz);
+            room.levelDb.push_back(80.0 + 4.0 * std::sin(k / 40.0) + ((k * 7919) % 11 - 5) / 10.0);
+        }
+        m_measured = levelled(curveOnGrid(room));
+        m_target = levelled(curveOnGrid({{20.0, 200.0, 20000.0}, {4.0, 0.0, -3.0}}));
+    }
+    GraphOverlay overlayFor(int, const CKTVEQ* set) const override {
+        GraphOverlay out;
+        out.curves.push_back({m_measured, QColor(80, 160, 255), QStringLiteral("Measured")});
+        out.curves.push_back({predictedCurve(m_measured, {}, set->responseDb()),
+                              QColor(255, 200, 0), QStringLiteral("Predicted")});
+        out.curves.push_back({m_target, QColor(220, 110, 255), QStringLiteral("Target")});
+        out.note = QStringLiteral("0 dB = mean of 200 Hz-2 kHz");
+        return out;
+    }
+
+private:
+    GridCurve m_measured;
+    GridCurve m_target;
+};
+
+// The same picture with the three measurement curves and their legend under it.
+void GraphPaintWithMeasurement(benchmark::State& state) {
+    MusicGraph g;
+    const ThreeCurves curves;
+    g.graph->setOverlaySource(&curves);
+    for (auto _ : state) {
+        g.graph->paintPicture();
+        benchmark::DoNotOptimize(g.graph->picture().constBits());
+    }
+}
+BENCHMARK(GraphPaintWithMeasurement)->Unit(benchmark::kMicrosecond);
 
 // One mouse move of a band drag: the move handled, the record written, the band recomputed,
 // the set re-summed and the picture repainted.

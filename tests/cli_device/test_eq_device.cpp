@@ -1,6 +1,7 @@
 #include "model/RoomEqFile.h"
 #include "tests/cli/CliRun.h"
 #include "tests/connection/ConnectionTestSupport.h"
+#include "tests/filters/EqFitFixture.h"
 #include "tests/model/RoomEqFixture.h"
 #include "tools/kesmo-cli/DeviceCommands.h"
 
@@ -111,6 +112,39 @@ TEST_F(EqDeviceTest, RefusalsLeaveTheDeviceAlone) {
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(device->engine.state().working, before);
     }
+}
+
+struct EqFitDeviceTest : EqDeviceTest {
+    void SetUp() override {
+        EqDeviceTest::SetUp();
+        const std::string text = test::roomText(test::knownRoomBands());
+        measurement = write("measurement.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
+    }
+    std::string measurement;
+};
+
+TEST_F(EqFitDeviceTest, TheBandsPrintedAreTheBandsTheSimulatorHolds) {
+    const auto before = device->engine.state().working;
+    const Outcome o = run({"eq-fit", "musicLeft", measurement});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const auto after = device->engine.state().working;
+    const RoomEqChannel channel = *findRoomEqChannel("musicLeft");
+    const std::string bands = test::printedBands(channel, before, after);
+    EXPECT_FALSE(bands.empty());
+    EXPECT_TRUE(o.out.starts_with(bands)) << o.out;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (before[i] != after[i]) {
+            EXPECT_TRUE(i >= channel.firstBand && i < channel.bandOffset(channel.bandCount)) << i;
+        }
+}
+
+TEST_F(EqFitDeviceTest, ABadMeasurementExitsFiveAndLeavesTheSimulatorAlone) {
+    const std::string bad = write("bad.txt", std::vector<std::uint8_t>{'2', '0', ' ', 'x', '\n'});
+    const auto before = device->engine.state().working;
+    const Outcome o = run({"eq-fit", "mic1", bad});
+    EXPECT_EQ(o.status, 5);
+    EXPECT_EQ(o.err, "kesmo-cli eq-fit: " + bad + ": line 1: 'x' is not a number\n");
+    EXPECT_EQ(device->engine.state().working, before);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Writes the seed corpora of the fuzz targets from the model and the simulator:
-//   make_fuzz_seeds DIR   (DIR/presets, DIR/feed_bytes, DIR/room_eq, DIR/set_arguments)
+//   make_fuzz_seeds DIR   (DIR/presets, DIR/feed_bytes, DIR/room_eq, DIR/room_curve,
+//                         DIR/set_arguments)
 // The corpora under tests/fuzz/corpus are this program's output; run it again after a change
 // of the formats.
 #include "devicelink/Catalogue.h"
@@ -149,6 +150,16 @@ void roomEqSeeds(const fs::path& dir) {
                               "Filter 2: ON LS 6dB Fc 80 Hz Gain 3 dB\n");
 }
 
+void roomCurveSeeds(const fs::path& dir) {
+    save(dir / "rew.txt", "* Measurement data measured by REW V5.31\n* Source: Main L at seat 3\n"
+                          "* Freq(Hz) SPL(dB) Phase(degrees)\n"
+                          "20.000 78.125 -120.5\r\n25.5 80.5 -100.25\r\n1000.0 75.0 12.0\r\n"
+                          "16000 71.5 3.5\r\n");
+    save(dir / "csv.txt", "Frequency,SPL\n# house curve\n20,6\n200,1.5\n2000,0\n20000,-3\n");
+    save(dir / "semicolon.txt", "Hz;dB\n20;-3,5\n100;0\n1000;2,25\n");
+    save(dir / "refused.txt", "20\t1\n40\tnan\n30 3\n");
+}
+
 void setSeeds(const fs::path& dir) {
     save(dir / "fields", "musicLeft.eq[0].gain=130\nscene[1].mainL.delay=0x0123\n"
                          "system.musicVolume=40\nmic2.eq[19].type=3");
@@ -169,6 +180,7 @@ int main(int argc, char** argv) {
         {"presets", presetSeeds},
         {"feed_bytes", feedSeeds},
         {"room_eq", roomEqSeeds},
+        {"room_curve", roomCurveSeeds},
         {"set_arguments", setSeeds}};
     for (const auto& [name, make] : corpora) {
         fs::create_directories(root / name);

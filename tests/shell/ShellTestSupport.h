@@ -44,7 +44,18 @@ public:
         asked.push_back(folder.toStdString() + "|" + filter.toStdString());
         return chosen;
     }
+    std::optional<QString> openFileWithOption(QWidget*, const QString& folder,
+                                              const QString& filter, const QString& option,
+                                              bool& checked) override {
+        asked.push_back(folder.toStdString() + "|" + filter.toStdString() + "|" +
+                        option.toStdString());
+        if (chosen && optionChecked)
+            checked = *optionChecked;
+        return chosen;
+    }
     std::vector<std::string> messages;
+    // The option of an open dialog with one, as ticked; nullopt leaves it as it was.
+    std::optional<bool> optionChecked;
     std::vector<std::string> asked;
     std::optional<QString> chosen;
 };

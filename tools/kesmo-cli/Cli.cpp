@@ -58,6 +58,10 @@ constexpr std::array kCommands = {
             runRestore},
     Command{"eq-import", "CHANNEL FILE.txt [--into PRESET.dia]",
             "put a room EQ filter file into a channel's EQ bands", kEqImportDetails, runEqImport},
+    Command{"eq-fit",
+            "CHANNEL MEASUREMENT.txt [--target FILE] [--range LO-HI] [--max-boost DB] "
+            "[--into PRESET.dia]",
+            "fit a channel's EQ bands to a room measurement", kEqFitDetails, runEqFit},
     Command{"eq-export", "CHANNEL [--from PRESET.dia] OUT.txt",
             "write a channel's EQ bands as a room EQ filter file", kEqExportDetails, runEqExport},
 };
@@ -68,8 +72,9 @@ struct CommandOption {
     std::string_view option;
 };
 constexpr std::array kCommandOptions = {
-    CommandOption{"eq-import", "--into"},
-    CommandOption{"eq-export", "--from"},
+    CommandOption{"eq-import", "--into"}, CommandOption{"eq-export", "--from"},
+    CommandOption{"eq-fit", "--into"},    CommandOption{"eq-fit", "--target"},
+    CommandOption{"eq-fit", "--range"},   CommandOption{"eq-fit", "--max-boost"},
 };
 
 // "--into" for "--into" and "--into=X"; empty for any other argument.

@@ -1,12 +1,16 @@
 #include "tools/kesmo-cli/EqCommands.h"
 
+#include "filters/EqFit.h"
 #include "filters/RoomEqDeviation.h"
 #include "model/Presets.h"
+#include "model/RoomCurveFile.h"
 #include "model/RoomEqFile.h"
 #include "model/TextFormat.h"
 #include "tools/kesmo-cli/DeviceCommands.h"
 
+#include <charconv>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace kesmo::cli {
@@ -15,6 +19,14 @@ namespace {
 
 constexpr std::string_view kIntoOption = "--into";
 constexpr std::string_view kFromOption = "--from";
+constexpr std::string_view kTargetOption = "--target";
+constexpr std::string_view kRangeOption = "--range";
+constexpr std::string_view kMaxBoostOption = "--max-boost";
+
+// The bytes a command writes into a channel's bands, worked out from the image they go into;
+// a status other than kExitDone refuses the work.
+using WritesFor =
+    std::function<int(std::span<const std::uint8_t> image, std::vector<RoomEqWrite>& writes)>;
 
 std::optional<RoomEqChannel> channelOperand(Invocation& inv, int& status) {
     std::optional<RoomEqChannel> channel = findRoomEqChannel(inv.operands[0]);
@@ -79,19 +91,21 @@ void printImport(Invocation& inv, const RoomEqPlan& plan) {
 }
 
 int importIntoPreset(Invocation& inv, const std::string& path, const RoomEqChannel& channel,
-                     const std::vector<RoomEqWrite>& writes) {
+                     const WritesFor& writesFor) {
     std::optional<std::vector<std::uint8_t>> preset = readPreset(inv, path);
     if (!preset)
         return kExitFileError;
     if (refuseLinked(inv, channel, imageOf(*preset)))
         return kExitUsage;
+    std::vector<RoomEqWrite> writes;
+    if (const int status = writesFor(imageOf(*preset), writes); status != kExitDone)
+        return status;
     for (const RoomEqWrite& w : writes)
         (*preset)[layout::kSystemBlockSize + w.offset] = w.value;
     return writeOut(inv, path, *preset);
 }
 
-int importIntoDevice(Invocation& inv, const RoomEqChannel& channel,
-                     const std::vector<RoomEqWrite>& writes) {
+int importIntoDevice(Invocation& inv, const RoomEqChannel& channel, const WritesFor& writesFor) {
     return applyWorkingWrites(inv, [&](const ParamStore& store, std::vector<ByteWrite>& out) {
         if (refuseLinked(inv, channel, store.working.snapshot()))
             return static_cast<int>(kExitUsage);
@@ -100,10 +114,95 @@ int importIntoDevice(Invocation& inv, const RoomEqChannel& channel,
                             ", and only that scene's bands are sent");
             return static_cast<int>(kExitUsage);
         }
+        std::vector<RoomEqWrite> writes;
+        if (const int status = writesFor(store.working.snapshot(), writes); status != kExitDone)
+            return status;
         for (const RoomEqWrite& w : writes)
             out.push_back({FieldBlock::Image, w.offset, w.value});
         return static_cast<int>(kExitDone);
     });
+}
+
+int importInto(Invocation& inv, const RoomEqChannel& channel, const WritesFor& writesFor) {
+    const std::string into = commandOption(inv.options, kIntoOption);
+    return into.empty() ? importIntoDevice(inv, channel, writesFor)
+                        : importIntoPreset(inv, into, channel, writesFor);
+}
+
+std::optional<double> numberOption(std::string_view text) {
+    double value = 0.0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// The fit's settings from the command line, or a usage error.
+std::optional<EqFitRequest> fitSettings(Invocation& inv, const RoomEqChannel& channel,
+                                        int& status) {
+    EqFitRequest request;
+    request.gainRange = channel.gainRange;
+    const bool microphone =
+        channel.eqChannel == layout::kEqMic1 || channel.eqChannel == layout::kEqMic2;
+    request.lowHz = microphone ? 80.0 : 20.0;
+    request.highHz = microphone ? 12000.0 : 16000.0;
+    if (const std::string range = commandOption(inv.options, kRangeOption); !range.empty()) {
+        const std::size_t dash = range.find('-', 1);
+        const std::optional<double> low =
+            dash == std::string::npos ? std::nullopt : numberOption(range.substr(0, dash));
+        const std::optional<double> high =
+            dash == std::string::npos ? std::nullopt : numberOption(range.substr(dash + 1));
+        if (!low || !high || *low < kMinTypedFrequencyHz || *high > kMaxTypedFrequencyHz ||
+            *low >= *high) {
+            status = usageError(inv, "--range expects LO-HI in Hz, within 19.7-20600, LO below HI");
+            return std::nullopt;
+        }
+        request.lowHz = *low;
+        request.highHz = *high;
+    }
+    if (const std::string boost = commandOption(inv.options, kMaxBoostOption); !boost.empty()) {
+        const std::optional<double> db = numberOption(boost);
+        if (!db || *db < 0.0 || *db > gainDb(channel.gainRange.maximum)) {
+            status = usageError(inv, "--max-boost expects dB from 0 to " +
+                                         fixedText(gainDb(channel.gainRange.maximum), 1));
+            return std::nullopt;
+        }
+        request.maxBoostDb = *db;
+    }
+    return request;
+}
+
+// A measurement or target file on the response grid, levelled; or the error reported.
+std::optional<GridCurve> readCurve(Invocation& inv, const std::string& path) {
+    const RoomCurveRead read = readRoomCurveFile(path);
+    if (!read.ok()) {
+        report(inv, path + ": " + describe(*read.error));
+        return std::nullopt;
+    }
+    return levelled(curveOnGrid(read.curve));
+}
+
+std::vector<EqBandCodes> bandsOf(const RoomEqChannel& channel,
+                                 std::span<const std::uint8_t> image) {
+    std::vector<EqBandCodes> out;
+    for (int b = 0; b < channel.bandCount; ++b) {
+        const std::size_t at = channel.bandOffset(b);
+        out.push_back({static_cast<std::uint16_t>(image[at + layout::eqband::kFreq] |
+                                                  image[at + layout::eqband::kFreq + 1] << 8),
+                       image[at + layout::eqband::kGain], image[at + layout::eqband::kQ],
+                       image[at + layout::eqband::kType]});
+    }
+    return out;
+}
+
+RoomEqBand storedBand(int band, const EqBandCodes& codes) {
+    RoomEqBand out;
+    out.band = band;
+    out.freq = codes.freq;
+    out.gain = codes.gain;
+    out.q = codes.q;
+    out.type = codes.type;
+    return out;
 }
 
 } // namespace
@@ -131,13 +230,64 @@ int runEqImport(Invocation& inv) {
         report(inv, textPath + ": " + describe(*planned.error));
         return kExitFileError;
     }
-    const std::vector<RoomEqWrite> writes = roomEqWrites(planned.plan, *channel);
-    const std::string into = commandOption(inv.options, kIntoOption);
-    status = into.empty() ? importIntoDevice(inv, *channel, writes)
-                          : importIntoPreset(inv, into, *channel, writes);
+    status = importInto(inv, *channel,
+                        [&](std::span<const std::uint8_t>, std::vector<RoomEqWrite>& writes) {
+                            writes = roomEqWrites(planned.plan, *channel);
+                            return static_cast<int>(kExitDone);
+                        });
     if (status == kExitDone)
         printImport(inv, planned.plan);
     return status;
+}
+
+int runEqFit(Invocation& inv) {
+    if (inv.operands.size() != 2)
+        return usageError(inv, "expects CHANNEL MEASUREMENT.txt");
+    int status = kExitDone;
+    const std::optional<RoomEqChannel> channel = channelOperand(inv, status);
+    if (!channel)
+        return status;
+    std::optional<EqFitRequest> request = fitSettings(inv, *channel, status);
+    if (!request)
+        return status;
+    const std::string& measurementPath = inv.operands[1];
+    const std::optional<GridCurve> measured = readCurve(inv, measurementPath);
+    if (!measured)
+        return kExitFileError;
+    request->predicted = *measured;
+    if (const std::string target = commandOption(inv.options, kTargetOption); !target.empty()) {
+        request->target = readCurve(inv, target);
+        if (!request->target)
+            return kExitFileError;
+    }
+    EqFitResult fit;
+    status = importInto(
+        inv, *channel, [&](std::span<const std::uint8_t> image, std::vector<RoomEqWrite>& writes) {
+            // Measured through the bands as they are.
+            request->bands = bandsOf(*channel, image);
+            request->allowed = defaultFitBands(request->bands);
+            fit = fitEq(*request);
+            if (!fit.ok()) {
+                report(inv, measurementPath + ": " + fit.error);
+                return static_cast<int>(kExitFileError);
+            }
+            RoomEqPlan plan;
+            for (const int b : fit.changed)
+                plan.bands.push_back(storedBand(b, fit.bands[static_cast<std::size_t>(b)]));
+            writes = roomEqWrites(plan, *channel);
+            return static_cast<int>(kExitDone);
+        });
+    if (status != kExitDone)
+        return status;
+    for (const int b : fit.changed)
+        inv.out << "band " << (b + 1) << ": "
+                << describeStored(storedBand(b, fit.bands[static_cast<std::size_t>(b)])) << "\n";
+    if (fit.changed.empty())
+        inv.out << "no band changed\n";
+    inv.out << "residual " << fixedText(request->lowHz, 0) << "-" << fixedText(request->highHz, 0)
+            << " Hz: " << fixedText(fit.residualBeforeDb, 2) << " dB RMS before, "
+            << fixedText(fit.residualAfterDb, 2) << " dB after\n";
+    return kExitDone;
 }
 
 int runEqExport(Invocation& inv) {

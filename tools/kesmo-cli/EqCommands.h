@@ -24,7 +24,22 @@ inline constexpr std::string_view kEqExportDetails =
     "from the .dia file named by --from or from the device's working mode; \"BY\" bands are\n"
     "written switched off, with their values.\n";
 
+inline constexpr std::string_view kEqFitDetails =
+    "CHANNEL as for eq-import. MEASUREMENT.txt is a room measurement: Room EQ Wizard's\n"
+    "\"Export measurement as text\" or two columns, frequency in Hz and level in dB, separated by\n"
+    "commas, semicolons, tabs or spaces. It is smoothed to 1/12 octave and levelled to 0 dB\n"
+    "from 200 Hz to 2 kHz, as is the target (--target, same format; flat without it).\n"
+    "The measurement is taken to be made through the channel's EQ as it is. Peaking bands are\n"
+    "fitted on the processor's own frequency, gain and Q steps over the range (--range LO-HI,\n"
+    "default 20-16000 Hz, 80-12000 Hz for mic1 and mic2), into the bands of type \"BY\" (all\n"
+    "bands when none is), boosting at most --max-boost dB (default 6) and cutting at most\n"
+    "12 dB, per band and summed. Bands the fit does not need become \"BY\".\n"
+    "Prints each band it sets and the RMS deviation from the target before and after.\n"
+    "With --into the bands go into that .dia file; otherwise into the device's working mode.\n"
+    "A bad file changes nothing (exit status 5).\n";
+
 int runEqImport(Invocation& inv);
+int runEqFit(Invocation& inv);
 int runEqExport(Invocation& inv);
 
 } // namespace kesmo::cli
