@@ -9,7 +9,7 @@
 #include "pages/FitEqDialog.h"
 #include "pages/MeasurementTexts.h"
 #include "pages/PageHost.h"
-#include "shell/DialogSeam.h"
+#include "controls/DialogSeam.h"
 
 #include <QFileInfo>
 #include <QMenu>

@@ -20,7 +20,7 @@
 #include "pages/MusicDlg.h"
 #include "pages/SysDlg.h"
 #include "resources/Skin.h"
-#include "shell/DialogSeam.h"
+#include "controls/DialogSeam.h"
 #include "shell/Show_Dlg.h"
 
 #include <QCloseEvent>

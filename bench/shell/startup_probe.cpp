@@ -3,7 +3,7 @@
 // kilobytes once the device (KESMO_PORTS) has been read.
 #include "controls/FontStatic.h"
 #include "devicelink/LinkState.h"
-#include "shell/DialogSeam.h"
+#include "controls/DialogSeam.h"
 #include "shell/KesmoApp.h"
 #include "shell/KesmoDlg.h"
 #include "shell/Show_Dlg.h"

@@ -6,7 +6,7 @@
 #include "filters/BandSets.h"
 #include "model/WorkingModel.h"
 #include "resources/Skin.h"
-#include "shell/DialogSeam.h"
+#include "controls/DialogSeam.h"
 #include "shell/KesmoDlg.h"
 #include "tests/connection/ConnectionTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "shell/DialogSeam.h"
+#include "controls/DialogSeam.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
