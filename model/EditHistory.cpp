@@ -72,7 +72,10 @@ bool EditHistory::endGesture(const ParamStore& store, const StepName& name) {
         return false;
     const EditSnapshot start = *m_start;
     m_start.reset();
-    return push(diffSnapshots(start, editSnapshot(store)), name);
+    std::vector<ByteChange> changes = diffSnapshots(start, editSnapshot(store));
+    // Renaming a mode is not an audio edit; a whole copy that replaces the name is recorded.
+    std::erase_if(changes, [](const ByteChange& c) { return c.at < layout::image::kNameSize; });
+    return push(std::move(changes), name);
 }
 
 bool EditHistory::record(const EditSnapshot& before, const EditSnapshot& after,

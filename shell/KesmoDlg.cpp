@@ -21,6 +21,7 @@
 #include "resources/Skin.h"
 #include "shell/DialogSeam.h"
 #include "shell/Show_Dlg.h"
+#include "shell/UndoController.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -207,6 +208,11 @@ KesmoDlg::KesmoDlg(const KesmoSetup& setup)
     applyLanguage();
 
     m_progress = new Show_Dlg(this, linkState(), [this] { return m_languageFlag; });
+    m_undo = std::make_unique<UndoController>(
+        this, model, linkState(),
+        UndoController::Hooks{
+            [this](CommandCode code, int arg) { sendCommand(codeValue(code), arg); },
+            [this] { refreshAll(); }, [this] { return m_languageFlag; }});
     postMessage(this, Message::StartConnect);
 
     const QSize screen = setup.screenSize.value_or(QGuiApplication::primaryScreen() != nullptr
@@ -443,7 +449,7 @@ void KesmoDlg::exportMode() {
 }
 
 void KesmoDlg::importMode() {
-    m_connection->importMode();
+    m_undo->recordImport([this] { m_connection->importMode(); });
 }
 
 void KesmoDlg::exportAll() {
@@ -520,6 +526,7 @@ bool KesmoDlg::onMessage(Message message, std::intptr_t wParam, std::intptr_t lP
             std::lock_guard lock(modelLock());
             rebindBandSets(store());
         }
+        m_undo->newHistory();
         refreshAll();
         showProgram(true);
         return true;
@@ -562,6 +569,7 @@ void KesmoDlg::paintEvent(QPaintEvent*) {
 
 void KesmoDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
+    m_undo->addEntries(menu);
     menu.addSeparator();
     menu.addAction(text(kAboutEntryText, m_languageFlag), this, &KesmoDlg::showAbout);
     menu.exec(event->globalPos());

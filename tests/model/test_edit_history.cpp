@@ -204,9 +204,13 @@ TEST_F(HistoryFixture, AnOutputEditUndoneAfterTheSceneChangedRestoresItsOwnScene
     EXPECT_FALSE(history.redo(*store).needsWholeMode);
 }
 
-TEST_F(HistoryFixture, ANameChangeNeedsTheWholeModeWrite) {
-    gesture([](ParamStore& s) { s.working.setByte(3, 'X'); });
+TEST_F(HistoryFixture, ARenameIsNoStepButAWholeCopyWithANewNameNeedsTheWholeModeWrite) {
+    EXPECT_FALSE(gesture([](ParamStore& s) { s.working.setByte(3, 'X'); }));
+    const EditSnapshot before = editSnapshot(*store);
+    store->working.setByte(4, 'Y');
+    ASSERT_TRUE(history.record(before, editSnapshot(*store)));
     EXPECT_TRUE(history.undo(*store).needsWholeMode);
+    EXPECT_EQ(store->working.byte(4), before[4]);
 }
 
 TEST_F(HistoryFixture, ClearStartsANewHistoryAndClosesTheGesture) {
