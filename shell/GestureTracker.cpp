@@ -126,14 +126,18 @@ void GestureTracker::endWhenNoBoxIsOpen() {
         return;
     }
     m_endTimer.setInterval(0);
+    // The controls post their changes to the page; those belong to the gesture.
+    QCoreApplication::sendPostedEvents();
     end();
 }
 
 void GestureTracker::settle() {
     // A press still held stays open: its drag is not over.
     const bool waiting = m_endTimer.isActive() || m_runTimer.isActive();
-    if (waiting && QApplication::activeModalWidget() == nullptr)
+    if (waiting && QApplication::activeModalWidget() == nullptr) {
+        QCoreApplication::sendPostedEvents();
         end();
+    }
 }
 
 void GestureTracker::end() {

@@ -1,0 +1,198 @@
+#include "controls/BitmapSlider.h"
+#include "controls/NumEdit.h"
+#include "filters/CFStatic.h"
+#include "filters/KTVEQ.h"
+#include "pages/EQDlg.h"
+#include "pages/MusicDlg.h"
+#include "shell/GestureTracker.h"
+#include "shell/UndoController.h"
+#include "tests/pages_e2e/PageLinkTestSupport.h"
+
+#include <QMenu>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+namespace kesmo::test {
+namespace {
+
+using namespace layout;
+
+constexpr std::uint8_t kWriteModeCode = 132;
+
+class HistoryLinkTest : public PageLinkTest<MusicDlg, 0> {
+protected:
+    UndoController& undo() { return window->undoController(); }
+    std::size_t steps() {
+        undo().tracker().settle();
+        return undo().control().history().size();
+    }
+    std::vector<std::uint8_t> deviceBytes(std::size_t offset, std::size_t size) {
+        const sim::DeviceState d = device();
+        return {d.working.begin() + static_cast<std::ptrdiff_t>(offset),
+                d.working.begin() + static_cast<std::ptrdiff_t>(offset + size)};
+    }
+    void key(int k, Qt::KeyboardModifiers mods = Qt::ControlModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : window.get(), static_cast<Qt::Key>(k), mods);
+        QCoreApplication::sendPostedEvents();
+    }
+    void dragGraphBand(int band, int dx, int dy) {
+        GraphView* graph = page->graph();
+        const Point c = graph->bandSet()->filter(band)->markerRect().centre();
+        QTest::mouseMove(graph, QPoint(c.x + 1, c.y));
+        QTest::mouseMove(graph, QPoint(c.x, c.y));
+        QTest::mousePress(graph, Qt::LeftButton, {}, QPoint(c.x, c.y));
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(graph, QPoint(c.x + dx * step / 4, c.y + dy * step / 4));
+        QTest::mouseRelease(graph, Qt::LeftButton, {}, QPoint(c.x + dx, c.y + dy));
+        QCoreApplication::sendPostedEvents();
+    }
+    BitmapSlider* gainSlider(int strip) { return page->strip(strip)->control<BitmapSlider>(1291); }
+    std::size_t stripRecord(int strip) { return page->strip(strip)->band()->band()->offset(); }
+};
+
+TEST_F(HistoryLinkTest, AGraphDragIsOneStepThatUndoAndRedoDeliverByteForByte) {
+    open();
+    const std::size_t record = page->graph()->bandSet()->filter(2)->band()->offset();
+    const auto before = deviceBytes(record, eqband::kSize);
+    dragGraphBand(2, 80, -40);
+    ASSERT_TRUE(waitFor([&] { return deviceHolds(record, eqband::kSize); }));
+    const auto dragged = deviceBytes(record, eqband::kSize);
+    ASSERT_NE(dragged, before);
+    EXPECT_EQ(steps(), 1u);
+
+    key(Qt::Key_Z);
+    ASSERT_TRUE(waitFor([&] { return deviceBytes(record, eqband::kSize) == before; }));
+    // The band set follows the bytes: the marker is back where it was.
+    EXPECT_EQ(page->graph()->bandSet()->filter(2)->band()->gain(), before[eqband::kGain]);
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitFor([&] { return deviceBytes(record, eqband::kSize) == dragged; }));
+    key(Qt::Key_Z);
+    key(Qt::Key_Y);
+    ASSERT_TRUE(waitFor([&] { return deviceBytes(record, eqband::kSize) == dragged; }));
+    EXPECT_TRUE(waitFor([&] { return deviceHoldsWorkingImage(); }));
+}
+
+TEST_F(HistoryLinkTest, ASliderDragFiveWheelStepsATypedGainAndSyncAreOneStepEach) {
+    open();
+    BitmapSlider* slider = gainSlider(2);
+    const int thumbHeight = skinBitmapSize(bitmap::kStripThumb).height();
+    const int travel = slider->height() - 3 - thumbHeight;
+    const int thumbY = travel * slider->getPos() / slider->maximum() + 1 + thumbHeight / 2;
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(26, thumbY));
+    QTest::mouseMove(slider, QPoint(26, thumbY - 10));
+    QTest::mouseMove(slider, QPoint(26, thumbY - 20));
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(26, thumbY - 20));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_NE(working().byte(stripRecord(2) + eqband::kGain), 120);
+    EXPECT_EQ(steps(), 1u);
+
+    BitmapSlider* other = gainSlider(4);
+    const QPointF at(other->width() / 2.0, other->height() / 2.0);
+    for (int n = 0; n < 5; ++n) {
+        QWheelEvent event(at, other->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(other, &event);
+        QCoreApplication::sendPostedEvents();
+    }
+    const std::uint8_t wheeled = working().byte(stripRecord(4) + eqband::kGain);
+    EXPECT_NE(wheeled, 120);
+    EXPECT_EQ(steps(), 2u);
+
+    NumEdit* gain = page->strip(6)->control<NumEdit>(1022);
+    QTest::mouseClick(gain, Qt::LeftButton);
+    QTest::keyClick(gain, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(gain, QStringLiteral("3"));
+    // Ctrl+Z in a box holding typed text is the box's own: no step is undone.
+    QTest::keyClick(gain, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(working().byte(stripRecord(4) + eqband::kGain), wheeled);
+    EXPECT_EQ(steps(), 2u);
+    QTest::keyClicks(gain, QStringLiteral("3"));
+    QTest::keyClick(gain, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(working().byte(stripRecord(6) + eqband::kGain), 135);
+    EXPECT_EQ(steps(), 3u);
+
+    // SYNC on copies Music Left over Music Right: one step, undone on the device as well.
+    const std::size_t right = image::kMusicRight + music::kEq + 2 * eqband::kSize;
+    const auto rightBefore = deviceBytes(right, eqband::kSize);
+    click(1064);
+    ASSERT_EQ(working().byte(image::kMusicLink), 1);
+    EXPECT_EQ(steps(), 4u);
+    ASSERT_TRUE(waitFor([&] { return device().working[image::kMusicLink] == 1; }));
+    key(Qt::Key_Z);
+    EXPECT_EQ(working().byte(image::kMusicLink), 0);
+    ASSERT_TRUE(waitFor([&] {
+        return device().working[image::kMusicLink] == 0 &&
+               deviceBytes(right, eqband::kSize) == rightBefore && deviceHoldsWorkingImage();
+    }));
+    EXPECT_EQ(undo().control().history().size(), 4u);
+    EXPECT_TRUE(undo().control().history().canRedo());
+}
+
+class HistoryMenuTest : public HistoryLinkTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HistoryMenuTest, TheEditMenuNamesTheStepAndIsOffWithNothingToUndo) {
+    const int languageMode = GetParam();
+    open(languageMode);
+    QMenu empty;
+    undo().addEntries(empty);
+    QMenu* edit = empty.actions().at(0)->menu();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_FALSE(edit->actions().at(0)->isEnabled());
+    EXPECT_FALSE(edit->actions().at(1)->isEnabled());
+
+    dragGraphBand(2, 0, -40);
+    QMenu menu;
+    undo().addEntries(menu);
+    edit = menu.actions().at(0)->menu();
+    const bool chinese = window->languageFlag() != 0;
+    EXPECT_EQ(menu.actions().at(0)->text(), chinese ? QString::fromUtf8("编辑") : "Edit");
+    EXPECT_TRUE(edit->actions().at(0)->isEnabled());
+    EXPECT_EQ(edit->actions().at(0)->text(), chinese
+                                                 ? QString::fromUtf8("撤销 音乐左 频段3 增益")
+                                                 : QStringLiteral("Undo Music Left band 3 gain"));
+    edit->actions().at(0)->trigger();
+    EXPECT_EQ(undo().redoText(), chinese ? QString::fromUtf8("重做 音乐左 频段3 增益")
+                                         : QStringLiteral("Redo Music Left band 3 gain"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, HistoryMenuTest, ::testing::Values(0, 1));
+
+TEST_F(HistoryLinkTest, AbSwapOfThreeBandsGoesAsChangesAndOfEveryChannelAsOneWholeModeWrite) {
+    open();
+    // B: three bands differ.
+    key(Qt::Key_B);
+    EXPECT_TRUE(window->windowTitle().endsWith(" [B]"));
+    for (int band : {1, 5, 9})
+        dragGraphBand(band, 0, -30);
+    ASSERT_TRUE(waitFor([&] { return deviceHoldsWorkingImage(); }));
+    const std::size_t writesBefore = sim.engine.count(kWriteModeCode);
+    key(Qt::Key_B);
+    EXPECT_TRUE(window->windowTitle().endsWith(" [A]"));
+    ASSERT_TRUE(waitFor([&] { return deviceHoldsWorkingImage(); }));
+    EXPECT_EQ(sim.engine.count(kWriteModeCode), writesBefore);
+
+    // Every channel differs: B is changed whole and written as Import writes it, then A/B goes
+    // as one whole-mode write.
+    key(Qt::Key_B);
+    {
+        std::lock_guard lock(modelLock());
+        for (std::size_t i = image::kEchoA; i < image::kSceneSelect; ++i)
+            working().setByte(i, static_cast<std::uint8_t>(working().byte(i) ^ 1));
+        paramStore().mirror.assign(working());
+    }
+    window->sendCommand(codeValue(CommandCode::WriteMode), 0);
+    ASSERT_TRUE(waitFor([&] { return deviceHoldsWorkingImage(); }));
+    const std::size_t writesB = sim.engine.count(kWriteModeCode);
+    key(Qt::Key_B);
+    ASSERT_TRUE(waitFor([&] {
+        return sim.engine.count(kWriteModeCode) == writesB + 1 && deviceHoldsWorkingImage();
+    }));
+    // The swap is one step: undo brings the other slot back.
+    key(Qt::Key_Z);
+    ASSERT_TRUE(waitFor([&] { return deviceHoldsWorkingImage(); }));
+}
+
+} // namespace
+} // namespace kesmo::test
