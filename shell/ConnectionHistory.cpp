@@ -27,7 +27,8 @@ bool HistoryControl::endGesture(const StepName& name) {
     return m_history.endGesture(m_store, name);
 }
 
-bool HistoryControl::recordAround(const std::function<void()>& operation, const StepName& name) {
+bool HistoryControl::recordAround(const std::function<void()>& operation, const StepName& name,
+                                  bool deliver) {
     EditSnapshot before;
     {
         std::lock_guard lock(modelLock());
@@ -36,7 +37,19 @@ bool HistoryControl::recordAround(const std::function<void()>& operation, const 
     }
     operation();
     std::lock_guard lock(modelLock());
-    return m_history.record(before, editSnapshot(m_store), name);
+    const EditSnapshot after = editSnapshot(m_store);
+    if (!m_history.record(before, after, name))
+        return false;
+    if (deliver) {
+        StepOutcome outcome;
+        const int scene = editedScene(m_store);
+        for (const ByteChange& c : diffSnapshots(before, after)) {
+            outcome.imageChanged |= c.at < kEditSystemBase;
+            outcome.needsWholeMode |= c.at < kEditSystemBase && !syncComparesImageByte(c.at, scene);
+        }
+        finish(outcome);
+    }
+    return true;
 }
 
 StepOutcome HistoryControl::undo() {

@@ -26,8 +26,10 @@ public:
 
     void beginGesture();
     bool endGesture(const StepName& name = {});
-    // Runs an operation that replaces state (an import, a revert) as one step.
-    bool recordAround(const std::function<void()>& operation, const StepName& name);
+    // Runs an operation that replaces state as one step. An import delivers itself; with
+    // `deliver` the bytes go as an edit does (a revert), whole when the synchroniser cannot.
+    bool recordAround(const std::function<void()>& operation, const StepName& name,
+                      bool deliver = false);
 
     StepOutcome undo();
     StepOutcome redo();

@@ -1,6 +1,7 @@
 #include "shell/UndoController.h"
 
 #include "controls/NumEdit.h"
+#include "shell/ChangesView.h"
 #include "shell/ConnectionControl.h"
 #include "shell/GestureTracker.h"
 
@@ -19,6 +20,7 @@ constexpr UiText kRedoText{"重做", "Redo"};
 constexpr UiText kAbText{"A/B 对比", "A/B"};
 constexpr UiText kCopyAToBText{"复制 A→B", "Copy A→B"};
 constexpr UiText kCopyBToAText{"复制 B→A", "Copy B→A"};
+constexpr UiText kChangesText{"更改列表...", "Changes..."};
 constexpr const char* kSlotMarks[] = {" [A]", " [B]"};
 
 QString pick(const UiText& t, int languageFlag) {
@@ -53,7 +55,7 @@ KeyAction keyAction(const QKeyEvent& key) {
 } // namespace
 
 UndoController::UndoController(QWidget* window, ParamStore& store, LinkState& link, Hooks hooks)
-    : m_window(window), m_hooks(std::move(hooks)),
+    : m_window(window), m_store(store), m_hooks(std::move(hooks)),
       m_control(std::make_unique<HistoryControl>(store, link, m_hooks.send)),
       m_tracker(std::make_unique<GestureTracker>(window, *m_control)) {
     qApp->installEventFilter(this);
@@ -132,7 +134,7 @@ void UndoController::recordImport(const std::function<void()>& import) {
 
 bool UndoController::recordStep(const std::function<void()>& change, const StepName& name) {
     m_tracker->settle();
-    const bool recorded = m_control->recordAround(change, name);
+    const bool recorded = m_control->recordAround(change, name, true);
     if (recorded)
         afterStep(true);
     return recorded;
@@ -188,6 +190,21 @@ void UndoController::addEntries(QMenu& menu) {
     ab->setShortcutContext(Qt::WidgetShortcut);
     edit->addAction(pick(kCopyAToBText, lang), this, [this] { copyAb(0); });
     edit->addAction(pick(kCopyBToAText, lang), this, [this] { copyAb(1); });
+    edit->addSeparator();
+    edit->addAction(pick(kChangesText, lang), this, &UndoController::showChanges);
+}
+
+ChangesView& UndoController::changesView() {
+    if (m_changes == nullptr)
+        m_changes = new ChangesView(m_window, m_store, *this, m_hooks.languageFlag);
+    return *m_changes;
+}
+
+void UndoController::showChanges() {
+    ChangesView& view = changesView();
+    view.applyLanguage();
+    view.show();
+    view.raise();
 }
 
 } // namespace kesmo

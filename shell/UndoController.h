@@ -4,6 +4,7 @@
 #include "shell/ConnectionHistory.h"
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -12,6 +13,7 @@ class QWidget;
 
 namespace kesmo {
 
+class ChangesView;
 class GestureTracker;
 struct LinkState;
 
@@ -44,6 +46,10 @@ public:
     // A revert or any other replacement of state, as one named step.
     bool recordStep(const std::function<void()>& change, const StepName& name);
 
+    // The changes view, made when first asked for.
+    ChangesView& changesView();
+    void showChanges();
+
     // The Edit submenu and the A/B entries.
     void addEntries(QMenu& menu);
     // "Undo Music Left band 3 gain" or the bare word when there is nothing to undo.
@@ -63,9 +69,11 @@ private:
     void showSlot();
 
     QWidget* m_window;
+    ParamStore& m_store;
     Hooks m_hooks;
     std::unique_ptr<HistoryControl> m_control;
     std::unique_ptr<GestureTracker> m_tracker;
+    QPointer<ChangesView> m_changes; // the window owns it
 };
 
 } // namespace kesmo

@@ -4,11 +4,15 @@
 #include "filters/KTVEQ.h"
 #include "pages/EQDlg.h"
 #include "pages/MusicDlg.h"
+#include "shell/ChangesView.h"
 #include "shell/GestureTracker.h"
 #include "shell/UndoController.h"
+#include "tests/pages/GraphDrag.h"
 #include "tests/pages_e2e/PageLinkTestSupport.h"
 
+#include <QClipboard>
 #include <QMenu>
+#include <QTreeWidget>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -36,17 +40,7 @@ protected:
         QTest::keyClick(focus != nullptr ? focus : window.get(), static_cast<Qt::Key>(k), mods);
         QCoreApplication::sendPostedEvents();
     }
-    void dragGraphBand(int band, int dx, int dy) {
-        GraphView* graph = page->graph();
-        const Point c = graph->bandSet()->filter(band)->markerRect().centre();
-        QTest::mouseMove(graph, QPoint(c.x + 1, c.y));
-        QTest::mouseMove(graph, QPoint(c.x, c.y));
-        QTest::mousePress(graph, Qt::LeftButton, {}, QPoint(c.x, c.y));
-        for (int step = 1; step <= 4; ++step)
-            QTest::mouseMove(graph, QPoint(c.x + dx * step / 4, c.y + dy * step / 4));
-        QTest::mouseRelease(graph, Qt::LeftButton, {}, QPoint(c.x + dx, c.y + dy));
-        QCoreApplication::sendPostedEvents();
-    }
+    void dragGraphBand(int band, int dx, int dy) { dragGraphMarker(page->graph(), band, dx, dy); }
     BitmapSlider* gainSlider(int strip) { return page->strip(strip)->control<BitmapSlider>(1291); }
     std::size_t stripRecord(int strip) { return page->strip(strip)->band()->band()->offset(); }
 };
@@ -193,6 +187,55 @@ TEST_F(HistoryLinkTest, AbSwapOfThreeBandsGoesAsChangesAndOfEveryChannelAsOneWho
     key(Qt::Key_Z);
     ASSERT_TRUE(waitFor([&] { return deviceHoldsWorkingImage(); }));
 }
+
+class ChangesViewLinkTest : public HistoryLinkTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ChangesViewLinkTest, ListsWhatDiffersFromTheDeviceAsReadAndARevertSendsThatFieldBack) {
+    open(GetParam());
+    const std::size_t record = page->graph()->bandSet()->filter(2)->band()->offset();
+    const auto asRead = deviceBytes(record, eqband::kSize);
+    dragGraphBand(2, 0, -40);
+    BitmapSlider* other = gainSlider(5);
+    const QPointF at(other->width() / 2.0, other->height() / 2.0);
+    QWheelEvent event(at, other->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(other, &event);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(waitFor([&] { return deviceHoldsWorkingImage(); }));
+
+    undo().showChanges();
+    ChangesView& view = undo().changesView();
+    view.update();
+    std::vector<std::string> paths;
+    for (const FieldChange& c : view.changes())
+        paths.push_back(c.field->path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"musicLeft.eq[2].gain", "musicLeft.eq[5].gain"}));
+    ASSERT_EQ(view.list()->topLevelItemCount(), 1);
+    EXPECT_EQ(view.list()->topLevelItem(0)->text(0), "musicLeft");
+    const QString file = shotFile("changes", GetParam());
+    if (!file.isEmpty()) {
+        EXPECT_TRUE(view.grab().save(file));
+    }
+
+    // Enter on the first row reverts exactly that field: one frame, the record as read.
+    const std::size_t framesBefore = sim.engine.count(3);
+    QTreeWidgetItem* row = view.list()->topLevelItem(0)->child(0);
+    view.list()->setCurrentItem(row);
+    view.list()->setFocus();
+    QTest::keyClick(view.list(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return deviceBytes(record, eqband::kSize) == asRead; }));
+    ASSERT_TRUE(waitFor([&] { return deviceHoldsWorkingImage(); }));
+    EXPECT_EQ(sim.engine.count(3), framesBefore + 1);
+    ASSERT_EQ(view.changes().size(), 1u);
+    EXPECT_EQ(view.changes()[0].field->path, "musicLeft.eq[5].gain");
+    // The revert is one step of its own.
+    EXPECT_EQ(steps(), 3u);
+    view.copyAsText();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+              "musicLeft\n  " + view.changes()[0].line() + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ChangesViewLinkTest, ::testing::Values(0, 1));
 
 } // namespace
 } // namespace kesmo::test
