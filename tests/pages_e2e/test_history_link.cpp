@@ -237,5 +237,53 @@ TEST_P(ChangesViewLinkTest, ListsWhatDiffersFromTheDeviceAsReadAndARevertSendsTh
 
 INSTANTIATE_TEST_SUITE_P(Languages, ChangesViewLinkTest, ::testing::Values(0, 1));
 
+TEST_F(HistoryLinkTest, TopBarVolumeAndMuteAreStepsAndAStepFromAnotherTabIsUndoneThere) {
+    open();
+    const std::size_t record = page->graph()->bandSet()->filter(2)->band()->offset();
+    const std::uint8_t gainAsRead = working().byte(record + eqband::kGain);
+    dragGraphBand(2, 0, -40);
+    ASSERT_NE(working().byte(record + eqband::kGain), gainAsRead);
+
+    // The top bar: a volume drag and a mute click, one step each.
+    const std::uint8_t volumeAsRead = paramStore().workingSystem.byte(system::kMusicVolume);
+    auto& volume = *window->control<BitmapSlider>(3820);
+    dragSlider(volume, pixelOf(volume, 30));
+    ASSERT_EQ(paramStore().workingSystem.byte(system::kMusicVolume), 30);
+    QTest::mouseClick(window->control(4000), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(paramStore().workingSystem.byte(system::kMusicVolume) & system::kMuteBit,
+              system::kMuteBit);
+    EXPECT_EQ(steps(), 3u);
+    key(Qt::Key_Z);
+    key(Qt::Key_Z);
+    EXPECT_EQ(paramStore().workingSystem.byte(system::kMusicVolume), volumeAsRead);
+    EXPECT_EQ(volume.getPos(), volumeAsRead & system::kLevelMask);
+    ASSERT_TRUE(waitFor([&] { return device().system[system::kMusicVolume] == volumeAsRead; }));
+
+    // On the Mic tab, undo the Music graph drag: the Music page shows it when it comes back.
+    auto* tabs = window->control<EnTabCtrl>(1028);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    ASSERT_TRUE(window->page(2)->isVisible());
+    window->activateWindow();
+    key(Qt::Key_Z);
+    EXPECT_EQ(working().byte(record + eqband::kGain), gainAsRead);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    EXPECT_EQ(page->graph()->bandSet()->filter(2)->band()->gain(), gainAsRead);
+    ASSERT_TRUE(waitFor([&] { return deviceHoldsWorkingImage(); }));
+}
+
+TEST_F(HistoryLinkTest, RecallingAModeStartsANewHistoryAndEmptiesTheOtherSlot) {
+    open();
+    dragGraphBand(2, 0, -40);
+    key(Qt::Key_B);
+    ASSERT_TRUE(window->windowTitle().endsWith(" [B]"));
+    ASSERT_TRUE(undo().control().history().canUndo());
+    window->sendCommand(codeValue(CommandCode::RecallMode), 2);
+    ASSERT_TRUE(waitFor([&] { return !undo().control().history().canUndo(); }));
+    EXPECT_FALSE(undo().control().abSlots().otherFilled());
+    EXPECT_FALSE(window->windowTitle().endsWith(" [B]"));
+    EXPECT_FALSE(window->windowTitle().endsWith(" [A]"));
+}
+
 } // namespace
 } // namespace kesmo::test
