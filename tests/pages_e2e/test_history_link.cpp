@@ -2,6 +2,7 @@
 #include "controls/NumEdit.h"
 #include "filters/CFStatic.h"
 #include "filters/KTVEQ.h"
+#include "model/Presets.h"
 #include "pages/EQDlg.h"
 #include "pages/MusicDlg.h"
 #include "shell/ChangesView.h"
@@ -283,6 +284,36 @@ TEST_F(HistoryLinkTest, RecallingAModeStartsANewHistoryAndEmptiesTheOtherSlot) {
     EXPECT_FALSE(undo().control().abSlots().otherFilled());
     EXPECT_FALSE(window->windowTitle().endsWith(" [B]"));
     EXPECT_FALSE(window->windowTitle().endsWith(" [A]"));
+}
+
+TEST_F(HistoryLinkTest, AnImportIsOneStepWhoseUndoDeliversTheWorkingCopyBefore) {
+    open();
+    const sim::DeviceState asRead = device();
+    // A file whose mode differs in its name, a band and a scene not being edited.
+    auto other = std::make_unique<ParamStore>();
+    initialiseModel(*other, model.dir());
+    {
+        std::lock_guard lock(modelLock());
+        other->working.assign(working());
+        other->workingSystem.assign(paramStore().workingSystem);
+    }
+    other->working.setByte(image::kName, 'Z');
+    musicLeft(other->working).eq(7).setGain(77);
+    other->working.setWord(outputChannelOffset(3, kSub) + output::kDelay, 300);
+    const std::string path = (model.dir() / "history-import.dia").string();
+    ASSERT_EQ(exportMode(*other, path), PresetStatus::Done);
+    dialogs.chosen = QString::fromStdString(path);
+    window->importMode();
+    ASSERT_EQ(working().byte(image::kName), 'Z');
+    ASSERT_TRUE(waitFor([&] { return deviceHoldsWorkingImage(); }));
+    EXPECT_EQ(steps(), 1u);
+
+    key(Qt::Key_Z);
+    EXPECT_EQ(working().byte(image::kName), asRead.working[image::kName]);
+    ASSERT_TRUE(waitFor([&] { return device().working == asRead.working; }));
+    EXPECT_TRUE(deviceHoldsWorkingImage());
+    EXPECT_EQ(page->graph()->bandSet()->filter(7)->band()->gain(),
+              asRead.working[image::kMusicLeft + music::kEq + 7 * eqband::kSize + eqband::kGain]);
 }
 
 } // namespace
