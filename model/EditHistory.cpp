@@ -79,16 +79,16 @@ bool EditHistory::endGesture(const ParamStore& store, const StepName& name) {
 }
 
 bool EditHistory::record(const EditSnapshot& before, const EditSnapshot& after,
-                         const StepName& name) {
-    return push(diffSnapshots(before, after), name);
+                         const StepName& name, StepKind kind) {
+    return push(diffSnapshots(before, after), name, kind);
 }
 
-bool EditHistory::push(std::vector<ByteChange> changes, const StepName& name) {
+bool EditHistory::push(std::vector<ByteChange> changes, const StepName& name, StepKind kind) {
     if (changes.empty())
         return false;
     m_steps.erase(m_steps.begin() + static_cast<std::ptrdiff_t>(m_done), m_steps.end());
     StepName shown = name.empty() ? nameOf(changes) : name;
-    m_steps.push_back({std::move(changes), std::move(shown)});
+    m_steps.push_back({std::move(changes), std::move(shown), kind});
     if (m_steps.size() > m_capacity)
         m_steps.pop_front();
     m_done = m_steps.size();
@@ -121,6 +121,7 @@ StepOutcome EditHistory::apply(ParamStore& store, const Step& step, bool undo) c
     applyChanges(store, step.changes, undo);
     StepOutcome out;
     out.done = true;
+    out.kind = step.kind;
     out.name = step.name;
     // The scene the synchroniser compares once the step's own scene choice is back.
     const int scene = editedScene(store);
@@ -170,6 +171,12 @@ void AbSlots::copy(ParamStore& store, int fromSlot) {
     } else if (m_otherFilled) {
         store.working.assign(m_other);
     }
+}
+
+void AbSlots::swapped(const std::array<std::uint8_t, layout::kModeImageSize>& replaced) {
+    m_other.load(replaced);
+    m_otherFilled = true;
+    m_live = 1 - m_live;
 }
 
 void AbSlots::reset() {

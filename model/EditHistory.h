@@ -35,8 +35,12 @@ void applyChanges(ParamStore& store, const std::vector<ByteChange>& changes, boo
 // Whether the synchroniser compares an image byte while `editedScene` is being edited.
 using SyncCoverage = bool (*)(std::size_t imageOffset, int editedScene);
 
+// What kind of state change a step was, for what undo must do beside the bytes.
+enum class StepKind : std::uint8_t { Edit, AbSwap };
+
 struct StepOutcome {
     bool done = false;
+    StepKind kind = StepKind::Edit;
     // A byte the synchroniser does not compare changed: the caller delivers the whole mode
     // with WriteMode 0, as Import does.
     bool needsWholeMode = false;
@@ -61,7 +65,8 @@ public:
     void cancelGesture() { m_start.reset(); }
 
     // A step between two states already taken (an import, an A/B swap).
-    bool record(const EditSnapshot& before, const EditSnapshot& after, const StepName& name = {});
+    bool record(const EditSnapshot& before, const EditSnapshot& after, const StepName& name = {},
+                StepKind kind = StepKind::Edit);
 
     bool canUndo() const { return m_done > 0; }
     bool canRedo() const { return m_done < m_steps.size(); }
@@ -83,8 +88,10 @@ private:
     struct Step {
         std::vector<ByteChange> changes;
         StepName name;
+        StepKind kind = StepKind::Edit;
     };
-    bool push(std::vector<ByteChange> changes, const StepName& name);
+    bool push(std::vector<ByteChange> changes, const StepName& name,
+              StepKind kind = StepKind::Edit);
     StepOutcome apply(ParamStore& store, const Step& step, bool undo) const;
 
     SyncCoverage m_coverage;
@@ -107,6 +114,9 @@ public:
     // Copy A→B (fromSlot 0) or B→A (fromSlot 1): the live image into the other slot, or the
     // other slot into the working image. Callers hold ModelLock.
     void copy(ParamStore& store, int fromSlot);
+    // A swap undone or redone: the working image went back by its bytes; the image it replaced
+    // is the other slot's again.
+    void swapped(const std::array<std::uint8_t, layout::kModeImageSize>& replaced);
     // A whole working copy arrived from the device: the other slot is empty again.
     void reset();
     const ModeImage& other() const { return m_other; }

@@ -54,12 +54,22 @@ bool HistoryControl::recordAround(const std::function<void()>& operation, const 
 
 StepOutcome HistoryControl::undo() {
     std::lock_guard lock(modelLock());
-    return finish(m_history.undo(m_store));
+    const auto replaced = m_store.working.snapshot();
+    return finish(m_history.undo(m_store), replaced);
 }
 
 StepOutcome HistoryControl::redo() {
     std::lock_guard lock(modelLock());
-    return finish(m_history.redo(m_store));
+    const auto replaced = m_store.working.snapshot();
+    return finish(m_history.redo(m_store), replaced);
+}
+
+StepOutcome
+HistoryControl::finish(StepOutcome outcome,
+                       const std::array<std::uint8_t, layout::kModeImageSize>& replaced) {
+    if (outcome.kind == StepKind::AbSwap)
+        m_slots.swapped(replaced);
+    return finish(outcome);
 }
 
 StepOutcome HistoryControl::finish(StepOutcome outcome) {
@@ -89,7 +99,7 @@ HistoryControl::Delivery HistoryControl::swapAb() {
     m_history.cancelGesture();
     const EditSnapshot before = editSnapshot(m_store);
     m_slots.swap(m_store);
-    m_history.record(before, editSnapshot(m_store), {"A/B", "A/B"});
+    m_history.record(before, editSnapshot(m_store), {"A/B", "A/B"}, StepKind::AbSwap);
     return deliverSwap(false);
 }
 

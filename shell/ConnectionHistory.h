@@ -4,6 +4,7 @@
 #include "devicelink/LinkState.h"
 #include "model/EditHistory.h"
 
+#include <array>
 #include <cstddef>
 #include <functional>
 
@@ -45,6 +46,8 @@ public:
 
 private:
     StepOutcome finish(StepOutcome outcome);
+    StepOutcome finish(StepOutcome outcome,
+                       const std::array<std::uint8_t, layout::kModeImageSize>& replaced);
     Delivery deliverSwap(bool needsWholeMode);
     void writeWholeMode();
 
