@@ -119,9 +119,11 @@ void GestureTracker::endSoon() {
     m_endTimer.start();
 }
 
-// A click that opens a box (a question, a file dialog) changes the model after the box closes.
+// A click that opens a box (a question, a file dialog) or a combo's list changes the model after
+// it closes.
 void GestureTracker::endWhenNoBoxIsOpen() {
-    if (QApplication::activeModalWidget() != nullptr) {
+    if (QApplication::activeModalWidget() != nullptr ||
+        QApplication::activePopupWidget() != nullptr) {
         m_endTimer.start(std::chrono::milliseconds(50));
         return;
     }

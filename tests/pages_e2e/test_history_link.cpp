@@ -12,6 +12,7 @@
 #include "tests/pages_e2e/PageLinkTestSupport.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QMenu>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -231,6 +232,23 @@ TEST_P(ChangesViewLinkTest, ListsWhatDiffersFromTheDeviceAsReadAndARevertSendsTh
     EXPECT_EQ(view.changes()[0].field->path, "musicLeft.eq[5].gain");
     // The revert is one step of its own.
     EXPECT_EQ(steps(), 3u);
+    // Against a file holding the working copy, and against an empty other slot: no changes.
+    auto copy = std::make_unique<ParamStore>();
+    initialiseModel(*copy, model.dir());
+    {
+        std::lock_guard lock(modelLock());
+        copy->working.assign(working());
+        copy->workingSystem.assign(paramStore().workingSystem);
+    }
+    const std::string path = (model.dir() / "history-reference.dia").string();
+    ASSERT_EQ(exportMode(*copy, path), PresetStatus::Done);
+    dialogs.chosen = QString::fromStdString(path);
+    view.chooseReference(ChangesView::Reference::File);
+    EXPECT_TRUE(view.changes().empty());
+    view.chooseReference(ChangesView::Reference::OtherSlot);
+    EXPECT_TRUE(view.changes().empty());
+    view.chooseReference(ChangesView::Reference::SinceRead);
+    ASSERT_EQ(view.changes().size(), 1u);
     view.copyAsText();
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
               "musicLeft\n  " + view.changes()[0].line() + "\n");
@@ -314,6 +332,27 @@ TEST_F(HistoryLinkTest, AnImportIsOneStepWhoseUndoDeliversTheWorkingCopyBefore) 
     EXPECT_TRUE(deviceHoldsWorkingImage());
     EXPECT_EQ(page->graph()->bandSet()->filter(7)->band()->gain(),
               asRead.working[image::kMusicLeft + music::kEq + 7 * eqband::kSize + eqband::kGain]);
+}
+
+TEST_F(HistoryLinkTest, AComboChoiceAndAButtonAreOneStepEachAndAClickThatChangesNothingIsNone) {
+    open();
+    const std::size_t record = stripRecord(1);
+    auto* type = page->strip(1)->control<QComboBox>(1025);
+    type->setFocus();
+    QTest::keyClick(type, Qt::Key_Down);
+    QCoreApplication::sendPostedEvents();
+    const std::uint8_t chosen = working().byte(record + eqband::kType);
+    ASSERT_NE(chosen, device().working[record + eqband::kType]);
+    EXPECT_EQ(steps(), 1u);
+    // A click on the page's background changes nothing.
+    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(steps(), 1u);
+    click(1067); // EQ Reset
+    EXPECT_EQ(steps(), 2u);
+    EXPECT_EQ(working().byte(record + eqband::kType), device().working[record + eqband::kType]);
+    key(Qt::Key_Z);
+    EXPECT_EQ(working().byte(record + eqband::kType), chosen);
+    ASSERT_TRUE(waitFor([&] { return deviceHoldsWorkingImage(); }));
 }
 
 } // namespace
