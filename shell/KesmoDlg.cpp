@@ -211,7 +211,7 @@ KesmoDlg::KesmoDlg(const KesmoSetup& setup)
     m_undo = std::make_unique<UndoController>(
         this, model, linkState(),
         UndoController::Hooks{
-            [this](CommandCode code, int arg) { sendCommand(codeValue(code), arg); },
+            [this](CommandCode code, int arg) { m_connection->sendCommand(code, arg); },
             [this] { refreshAll(); }, [this] { return m_languageFlag; }});
     postMessage(this, Message::StartConnect);
 
@@ -441,7 +441,7 @@ void KesmoDlg::connectClicked() {
 }
 
 void KesmoDlg::sendCommand(int code, int arg) {
-    m_connection->sendCommand(code, arg);
+    m_undo->startOverIfReplaced([&] { m_connection->sendCommand(code, arg); });
 }
 
 void KesmoDlg::exportMode() {
@@ -457,7 +457,7 @@ void KesmoDlg::exportAll() {
 }
 
 void KesmoDlg::importAll() {
-    m_connection->importAll();
+    m_undo->startOverIfReplaced([this] { m_connection->importAll(); });
 }
 
 void KesmoDlg::showLookup() {

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QWidget>
+#include <mutex>
 
 namespace kesmo {
 
@@ -124,6 +125,18 @@ void UndoController::copyAb(int fromSlot) {
 void UndoController::newHistory() {
     m_control->newHistory();
     showSlot();
+}
+
+void UndoController::startOverIfReplaced(const std::function<void()>& operation) {
+    const EditSnapshot before = snapshot();
+    operation();
+    if (snapshot() != before)
+        newHistory();
+}
+
+EditSnapshot UndoController::snapshot() const {
+    std::lock_guard lock(modelLock());
+    return editSnapshot(m_store);
 }
 
 void UndoController::recordImport(const std::function<void()>& import) {

@@ -41,6 +41,9 @@ public:
     void copyAb(int fromSlot);
     // A whole working copy arrived from the device.
     void newHistory();
+    // A command or an import of every mode that may replace the working copy at once (an
+    // offline recall, a bank): when it did, a new history starts.
+    void startOverIfReplaced(const std::function<void()>& operation);
     // A single-mode import as one step.
     void recordImport(const std::function<void()>& import);
     // A revert or any other replacement of state, as one named step.
@@ -66,6 +69,7 @@ protected:
 private:
     bool handleKey(QObject* watched, QEvent* event);
     void afterStep(bool imageOrSystemChanged);
+    EditSnapshot snapshot() const;
     void showSlot();
 
     QWidget* m_window;
