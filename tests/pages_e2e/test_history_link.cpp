@@ -148,6 +148,11 @@ TEST_P(HistoryMenuTest, TheEditMenuNamesTheStepAndIsOffWithNothingToUndo) {
     EXPECT_EQ(edit->actions().at(0)->text(), chinese
                                                  ? QString::fromUtf8("撤销 音乐左 频段3 增益")
                                                  : QStringLiteral("Undo Music Left band 3 gain"));
+    const QString file = shotFile("edit-menu", languageMode);
+    if (!file.isEmpty()) {
+        edit->adjustSize();
+        EXPECT_TRUE(edit->grab().save(file));
+    }
     edit->actions().at(0)->trigger();
     EXPECT_EQ(undo().redoText(), chinese ? QString::fromUtf8("重做 音乐左 频段3 增益")
                                          : QStringLiteral("Redo Music Left band 3 gain"));
