@@ -17,6 +17,7 @@ struct TokenWords {
 };
 
 constexpr std::array kTokens{
+    TokenWords{"system", "System", "系统"},
     TokenWords{"musicLeft", "Music Left", "音乐左"},
     TokenWords{"musicRight", "Music Right", "音乐右"},
     TokenWords{"mic1", "Mic 1", "话筒1"},

@@ -2,6 +2,7 @@
 
 #include "devicelink/LinkState.h"
 #include "model/Presets.h"
+#include "model/StepNames.h"
 #include "model/WorkingModel.h"
 #include "shell/ConnectionControl.h"
 #include "shell/DialogSeam.h"
@@ -136,11 +137,14 @@ void ChangesView::update() {
 void ChangesView::rebuild() {
     m_list->clear();
     QTreeWidgetItem* group = nullptr;
+    const std::string* groupKey = nullptr;
     for (std::size_t i = 0; i < m_changes.size(); ++i) {
         const FieldChange& c = m_changes[i];
-        const QString name = QString::fromStdString(c.group);
-        if (group == nullptr || group->text(0) != name) {
-            group = new QTreeWidgetItem(m_list, {name});
+        if (groupKey == nullptr || *groupKey != c.group) {
+            groupKey = &c.group;
+            const QString words =
+                QString::fromStdString(fieldWords(c.group).pick(m_languageFlag()));
+            group = new QTreeWidgetItem(m_list, {words});
             group->setExpanded(true);
         }
         auto* row = new QTreeWidgetItem(group, {QString::fromStdString(c.line())});

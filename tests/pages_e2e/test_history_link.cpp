@@ -218,7 +218,9 @@ TEST_P(ChangesViewLinkTest, ListsWhatDiffersFromTheDeviceAsReadAndARevertSendsTh
         paths.push_back(c.field->path);
     EXPECT_EQ(paths, (std::vector<std::string>{"musicLeft.eq[2].gain", "musicLeft.eq[5].gain"}));
     ASSERT_EQ(view.list()->topLevelItemCount(), 1);
-    EXPECT_EQ(view.list()->topLevelItem(0)->text(0), "musicLeft");
+    EXPECT_EQ(view.list()->topLevelItem(0)->text(0), window->languageFlag() != 0
+                                                         ? QString::fromUtf8("音乐左")
+                                                         : QStringLiteral("Music Left"));
     const QString file = shotFile("changes", GetParam());
     if (!file.isEmpty()) {
         EXPECT_TRUE(view.grab().save(file));
