@@ -420,4 +420,54 @@ int ParamSync(Frame& staging, ParamStore& store, LinkState& link) {
     return 1;
 }
 
+namespace {
+
+// Per scene, which image bytes the items cover.
+using Coverage = std::array<std::array<bool, kModeImageSize>, kScenes>;
+
+Coverage buildCoverage() {
+    Coverage out{};
+    for (int scene = 1; scene <= kScenes; ++scene) {
+        const std::size_t sceneBase = outputChannelOffset(scene, 0);
+        auto& bytes = out[static_cast<std::size_t>(scene - 1)];
+        for (std::size_t n = 0; n < kSyncTable.count; ++n) {
+            const SyncItem& item = kSyncTable.items[n];
+            if (item.area == Area::System)
+                continue;
+            const std::size_t at = item.offset + (item.area == Area::Scene ? sceneBase : 0);
+            for (std::size_t k = 0; k < item.width; ++k)
+                bytes[at + k] = true;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool syncComparesImageByte(std::size_t offset, int editedScene) {
+    static const Coverage coverage = buildCoverage();
+    if (offset >= kModeImageSize || editedScene < 1 || editedScene > kScenes)
+        return false;
+    return coverage[static_cast<std::size_t>(editedScene - 1)][offset];
+}
+
+std::size_t pendingSyncItems(const ParamStore& store) {
+    const std::size_t sceneBase = outputChannelOffset(editedScene(store), 0);
+    std::size_t pending = 0;
+    for (std::size_t n = 0; n < kSyncTable.count; ++n) {
+        const SyncItem& item = kSyncTable.items[n];
+        for (std::size_t k = 0; k < item.width; ++k) {
+            const bool system = item.area == Area::System;
+            const std::size_t at = item.offset + k + (item.area == Area::Scene ? sceneBase : 0);
+            const std::uint8_t w = system ? store.workingSystem.byte(at) : store.working.byte(at);
+            const std::uint8_t m = system ? store.mirrorSystem.byte(at) : store.mirror.byte(at);
+            if (((w ^ m) & item.mask) != 0) {
+                ++pending;
+                break;
+            }
+        }
+    }
+    return pending;
+}
+
 } // namespace kesmo

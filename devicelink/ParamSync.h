@@ -12,4 +12,11 @@ namespace kesmo {
 // nothing. The caller holds ModelLock.
 int ParamSync(Frame& staging, ParamStore& store, LinkState& link);
 
+// Whether ParamSync compares an image byte while `editedScene` (1..3) is being edited; the
+// bytes it never compares reach the processor only in a whole-mode write.
+bool syncComparesImageByte(std::size_t offset, int editedScene);
+// How many items differ between the working copies and the mirrors: the parameter changes the
+// synchroniser still has to send. The caller holds ModelLock.
+std::size_t pendingSyncItems(const ParamStore& store);
+
 } // namespace kesmo

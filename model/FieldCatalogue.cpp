@@ -507,4 +507,12 @@ std::string fieldText(const Field& field, std::span<const std::uint8_t> block) {
     return out + "\"";
 }
 
+std::string fieldValueText(const Field& field, std::span<const std::uint8_t> block) {
+    if (field.isText())
+        return fieldText(field, block);
+    const unsigned code = fieldCode(field, block);
+    const std::string shown = fieldDisplay(field, code);
+    return shown.empty() ? std::to_string(code) : std::to_string(code) + " (" + shown + ")";
+}
+
 } // namespace kesmo

@@ -70,5 +70,7 @@ bool fieldAccepts(const Field& field, unsigned long long code);
 std::string fieldDisplay(const Field& field, unsigned code);
 // The characters of a text field, quoted, with anything unprintable as \xNN.
 std::string fieldText(const Field& field, std::span<const std::uint8_t> block);
+// A field's value as listings print it: "143 (4.6 dB)", "7", or a text field's characters.
+std::string fieldValueText(const Field& field, std::span<const std::uint8_t> block);
 
 } // namespace kesmo

@@ -22,6 +22,7 @@
 #include "resources/Skin.h"
 #include "controls/DialogSeam.h"
 #include "shell/Show_Dlg.h"
+#include "shell/UndoController.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -217,6 +218,11 @@ KesmoDlg::KesmoDlg(const KesmoSetup& setup)
     applyLanguage();
 
     m_progress = new Show_Dlg(this, linkState(), [this] { return m_languageFlag; });
+    m_undo = std::make_unique<UndoController>(
+        this, model, linkState(),
+        UndoController::Hooks{
+            [this](CommandCode code, int arg) { m_connection->sendCommand(code, arg); },
+            [this] { refreshAll(); }, [this] { return m_languageFlag; }});
     postMessage(this, Message::StartConnect);
 
     const QSize screen = setup.screenSize.value_or(QGuiApplication::primaryScreen() != nullptr
@@ -451,7 +457,7 @@ void KesmoDlg::connectClicked() {
 }
 
 void KesmoDlg::sendCommand(int code, int arg) {
-    m_connection->sendCommand(code, arg);
+    m_undo->startOverIfReplaced([&] { m_connection->sendCommand(code, arg); });
 }
 
 void KesmoDlg::exportMode() {
@@ -459,7 +465,7 @@ void KesmoDlg::exportMode() {
 }
 
 void KesmoDlg::importMode() {
-    m_connection->importMode();
+    m_undo->recordImport([this] { m_connection->importMode(); });
 }
 
 void KesmoDlg::exportAll() {
@@ -467,7 +473,7 @@ void KesmoDlg::exportAll() {
 }
 
 void KesmoDlg::importAll() {
-    m_connection->importAll();
+    m_undo->startOverIfReplaced([this] { m_connection->importAll(); });
 }
 
 void KesmoDlg::showLookup() {
@@ -536,6 +542,7 @@ bool KesmoDlg::onMessage(Message message, std::intptr_t wParam, std::intptr_t lP
             std::lock_guard lock(modelLock());
             rebindBandSets(store());
         }
+        m_undo->newHistory();
         refreshAll();
         showProgram(true);
         return true;
@@ -578,6 +585,7 @@ void KesmoDlg::paintEvent(QPaintEvent*) {
 
 void KesmoDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
+    m_undo->addEntries(menu);
     menu.addSeparator();
     menu.addAction(text(kAboutEntryText, m_languageFlag), this, &KesmoDlg::showAbout);
     menu.exec(event->globalPos());

@@ -32,6 +32,7 @@ class MeasurementOverlay;
 class SerialPort;
 class Show_Dlg;
 class SysDlg;
+class UndoController;
 class UsbPort;
 
 // What a main window is made with; the defaults are the delivered program's.
@@ -112,6 +113,7 @@ public:
     PageDlg* page(int tab) const;
     Show_Dlg* progress() const { return m_progress; }
     ConnectionControl& connection() { return *m_connection; }
+    UndoController& undoController() { return *m_undo; }
     Command& command() { return *m_command; }
     // The client area the template is built in; it moves when a small screen scrolls.
     QWidget* client() const { return m_client; }
@@ -169,6 +171,7 @@ private:
     std::unique_ptr<LinkPort> m_usbLink;
     std::unique_ptr<PortCandidates> m_ownCandidates;
     std::unique_ptr<ConnectionControl> m_connection;
+    std::unique_ptr<UndoController> m_undo;
 
     std::array<PageDlg*, 6> m_pages{};
     MainDlg* m_outputPage = nullptr;

@@ -9,6 +9,7 @@
 #include "pages/DEQ_Dlg.h"
 #include "pages/MusicDlg.h"
 #include "resources/Skin.h"
+#include "tests/pages/GraphDrag.h"
 #include "tests/pages/PageTestApp.h"
 #include "tests/pages/PageTestSupport.h"
 
@@ -114,17 +115,7 @@ protected:
         QCoreApplication::sendPostedEvents();
     }
     // A left-button drag of band k's marker on the graph by (dx, dy).
-    void dragMarker(int k, int dx, int dy) {
-        GraphView* graph = page.graph();
-        const Point c = graph->bandSet()->filter(k)->markerRect().centre();
-        QTest::mouseMove(graph, QPoint(c.x + 1, c.y));
-        QTest::mouseMove(graph, QPoint(c.x, c.y));
-        QTest::mousePress(graph, Qt::LeftButton, {}, QPoint(c.x, c.y));
-        for (int step = 1; step <= 4; ++step)
-            QTest::mouseMove(graph, QPoint(c.x + dx * step / 4, c.y + dy * step / 4));
-        QTest::mouseRelease(graph, Qt::LeftButton, {}, QPoint(c.x + dx, c.y + dy));
-        QCoreApplication::sendPostedEvents();
-    }
+    void dragMarker(int k, int dx, int dy) { test::dragGraphMarker(page.graph(), k, dx, dy); }
     std::vector<std::uint8_t> bytes(std::size_t offset, std::size_t size) {
         std::vector<std::uint8_t> out;
         for (std::size_t i = 0; i < size; ++i)

@@ -13,14 +13,6 @@ namespace {
 
 constexpr std::string_view kSystemPrefix = "system.";
 
-std::string valueText(const Field& f, std::span<const std::uint8_t> block) {
-    if (f.isText())
-        return fieldText(f, block);
-    const unsigned code = fieldCode(f, block);
-    const std::string shown = fieldDisplay(f, code);
-    return shown.empty() ? std::to_string(code) : std::to_string(code) + " (" + shown + ")";
-}
-
 // The fields of one block; a system field's own "system." gives way to the section's prefix.
 void addBlock(std::vector<FieldLine>& lines, FieldBlock block, std::string_view prefix,
               std::span<const std::uint8_t> bytes) {
@@ -30,7 +22,7 @@ void addBlock(std::vector<FieldLine>& lines, FieldBlock block, std::string_view 
         std::string_view name = f.path;
         if (block == FieldBlock::System && name.starts_with(kSystemPrefix))
             name.remove_prefix(kSystemPrefix.size());
-        lines.push_back({std::string(prefix) + std::string(name), valueText(f, bytes)});
+        lines.push_back({std::string(prefix) + std::string(name), fieldValueText(f, bytes)});
     }
 }
 

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kesmo {
+
+// The name of an undo step in both languages: "Music Left band 3 gain" / "音乐左 第3段 增益".
+struct StepName {
+    std::string english;
+    std::string chinese;
+    bool empty() const { return english.empty(); }
+    const std::string& pick(int languageFlag) const {
+        return languageFlag != 0 ? chinese : english;
+    }
+};
+
+// A field path of the catalogue ("musicLeft.eq[2].gain") in words.
+StepName fieldWords(std::string_view path);
+// The fields one step changed, in offset order: one field by its words, several of one block
+// by their common part, fields of several blocks by the first two and a count.
+StepName describeFields(std::span<const std::string> paths);
+
+} // namespace kesmo

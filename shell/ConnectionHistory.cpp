@@ -1,0 +1,131 @@
+#include "shell/ConnectionHistory.h"
+
+#include "devicelink/ParamSync.h"
+#include "model/WorkingModel.h"
+
+#include <mutex>
+
+namespace kesmo {
+
+namespace {
+
+constexpr const char* kCopyEnglish[] = {"Copy A→B", "Copy B→A"};
+constexpr const char* kCopyChinese[] = {"复制 A→B", "复制 B→A"};
+
+} // namespace
+
+HistoryControl::HistoryControl(ParamStore& store, LinkState& link, Send send)
+    : m_store(store), m_link(link), m_send(std::move(send)), m_history(syncComparesImageByte) {}
+
+void HistoryControl::beginGesture() {
+    std::lock_guard lock(modelLock());
+    m_history.beginGesture(m_store);
+}
+
+bool HistoryControl::endGesture(const StepName& name) {
+    std::lock_guard lock(modelLock());
+    return m_history.endGesture(m_store, name);
+}
+
+bool HistoryControl::recordAround(const std::function<void()>& operation, const StepName& name,
+                                  bool deliver) {
+    EditSnapshot before;
+    {
+        std::lock_guard lock(modelLock());
+        m_history.cancelGesture();
+        before = editSnapshot(m_store);
+    }
+    operation();
+    std::lock_guard lock(modelLock());
+    const EditSnapshot after = editSnapshot(m_store);
+    if (!m_history.record(before, after, name))
+        return false;
+    if (deliver) {
+        StepOutcome outcome;
+        const int scene = editedScene(m_store);
+        for (const ByteChange& c : diffSnapshots(before, after)) {
+            outcome.imageChanged |= c.at < kEditSystemBase;
+            outcome.needsWholeMode |= c.at < kEditSystemBase && !syncComparesImageByte(c.at, scene);
+        }
+        finish(outcome);
+    }
+    return true;
+}
+
+StepOutcome HistoryControl::undo() {
+    std::lock_guard lock(modelLock());
+    const auto replaced = m_store.working.snapshot();
+    return finish(m_history.undo(m_store), replaced);
+}
+
+StepOutcome HistoryControl::redo() {
+    std::lock_guard lock(modelLock());
+    const auto replaced = m_store.working.snapshot();
+    return finish(m_history.redo(m_store), replaced);
+}
+
+StepOutcome
+HistoryControl::finish(StepOutcome outcome,
+                       const std::array<std::uint8_t, layout::kModeImageSize>& replaced) {
+    if (outcome.kind == StepKind::AbSwap)
+        m_slots.swapped(replaced);
+    return finish(outcome);
+}
+
+StepOutcome HistoryControl::finish(StepOutcome outcome) {
+    if (outcome.imageChanged)
+        rebindBandSets(m_store);
+    if (outcome.needsWholeMode)
+        writeWholeMode();
+    return outcome;
+}
+
+void HistoryControl::writeWholeMode() {
+    if (m_link.connected == 0)
+        return;
+    // As Import: the image mirror follows, so the synchroniser does not send it again.
+    m_store.mirror.assign(m_store.working);
+    m_send(CommandCode::WriteMode, 0);
+}
+
+void HistoryControl::newHistory() {
+    std::lock_guard lock(modelLock());
+    m_history.clear();
+    m_slots.reset();
+}
+
+HistoryControl::Delivery HistoryControl::swapAb() {
+    std::lock_guard lock(modelLock());
+    m_history.cancelGesture();
+    const EditSnapshot before = editSnapshot(m_store);
+    m_slots.swap(m_store);
+    m_history.record(before, editSnapshot(m_store), {"A/B", "A/B"}, StepKind::AbSwap);
+    return deliverSwap(false);
+}
+
+HistoryControl::Delivery HistoryControl::copyAb(int fromSlot) {
+    std::lock_guard lock(modelLock());
+    m_history.cancelGesture();
+    const EditSnapshot before = editSnapshot(m_store);
+    m_slots.copy(m_store, fromSlot);
+    const auto i = static_cast<std::size_t>(fromSlot != 0);
+    if (!m_history.record(before, editSnapshot(m_store), {kCopyEnglish[i], kCopyChinese[i]}))
+        return Delivery::None;
+    return deliverSwap(false);
+}
+
+HistoryControl::Delivery HistoryControl::deliverSwap(bool needsWholeMode) {
+    rebindBandSets(m_store);
+    if (m_link.connected == 0)
+        return Delivery::None;
+    const int scene = editedScene(m_store);
+    for (std::size_t i = 0; i < layout::kModeImageSize && !needsWholeMode; ++i)
+        needsWholeMode =
+            m_store.working.byte(i) != m_store.mirror.byte(i) && !syncComparesImageByte(i, scene);
+    if (!needsWholeMode && pendingSyncItems(m_store) <= kWholeModeSwapItems)
+        return Delivery::Changes;
+    writeWholeMode();
+    return Delivery::WholeMode;
+}
+
+} // namespace kesmo
