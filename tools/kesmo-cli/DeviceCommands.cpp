@@ -32,7 +32,10 @@ class ConsoleUi final : public ConnectionUi {
 public:
     explicit ConsoleUi(Invocation& inv) : m_inv(inv), m_bar(inv.err, progressShown(inv.options)) {}
     void showLookup() override {}
-    void startBar(int count) override { m_bar.start(count, "frames"); }
+    void startBar(int count) override {
+        m_barStarted = true;
+        m_bar.start(count, "frames");
+    }
     // The transport numbers the frames of a series 1, 2, ...
     void step(int n) override { m_bar.set(n); }
     void showBusy() override {}
@@ -56,12 +59,15 @@ public:
     void setFile(std::string file) { m_file = std::move(file); }
     int messages() const { return m_messages; }
     ProgressBar& bar() { return m_bar; }
+    // Whether the controller started a bar since the last call.
+    bool takeBarStarted() { return std::exchange(m_barStarted, false); }
 
 private:
     Invocation& m_inv;
     std::optional<std::string> m_file;
     int m_messages = 0;
     ProgressBar m_bar;
+    bool m_barStarted = false;
 };
 
 // The owner's message queue: the transport posts from its thread, the command drains it.
@@ -244,6 +250,8 @@ public:
     }
     // Shows the frames now queued going out, for a command the controller gives no bar.
     void showQueueProgress() {
+        if (m_ui.takeBarStarted())
+            return;
         std::lock_guard lock(modelLock());
         m_queueTotal = static_cast<int>(m_command->queue().count());
         m_ui.bar().start(m_queueTotal, "frames");
@@ -364,6 +372,7 @@ int runFileCommand(Invocation& inv, void (ConnectionControl::*command)(), Then t
     if (const int status = session.connectAndRead(); status != kExitDone)
         return status;
     session.ui().setFile(inv.operands[0]);
+    session.ui().takeBarStarted();
     (session.control().*command)();
     if (then == Then::Delivered)
         session.showQueueProgress();
