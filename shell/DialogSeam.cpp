@@ -1,6 +1,7 @@
 #include "shell/DialogSeam.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace kesmo {
@@ -22,6 +23,13 @@ public:
                                     const QString& filter) override {
         const QString chosen = QFileDialog::getSaveFileName(parent, QString(), folder, filter);
         return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen);
+    }
+    std::optional<QString> askText(QWidget* parent, const QString& caption, const QString& label,
+                                   const QStringList& choices) override {
+        bool ok = false;
+        const QString text =
+            QInputDialog::getItem(parent, caption, label, choices, 0, true, &ok).trimmed();
+        return ok && !text.isEmpty() ? std::optional<QString>(text) : std::nullopt;
     }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -20,6 +21,10 @@ public:
                                             const QString& filter) = 0;
     virtual std::optional<QString> saveFile(QWidget* parent, const QString& folder,
                                             const QString& filter) = 0;
+    // A line of text, typed or picked from `choices` (the first is offered); nullopt when
+    // cancelled.
+    virtual std::optional<QString> askText(QWidget* parent, const QString& caption,
+                                           const QString& label, const QStringList& choices) = 0;
 };
 
 // The seam in use: the real dialogs unless a test installed its own (nullptr restores them).

@@ -19,6 +19,7 @@
 #include "pages/MusicDlg.h"
 #include "pages/SysDlg.h"
 #include "resources/Skin.h"
+#include "shell/AddressConnect.h"
 #include "shell/DialogSeam.h"
 #include "shell/Show_Dlg.h"
 
@@ -190,6 +191,8 @@ KesmoDlg::KesmoDlg(const KesmoSetup& setup)
     }
     m_connection = std::make_unique<ConnectionControl>(*this, *m_command, *candidates,
                                                        *m_serialLink, m_usbLink.get());
+    m_addressConnect = std::make_unique<AddressConnect>(
+        this, [this](const std::string& address) { m_connection->connectTo(address); });
     m_sink = std::make_unique<PostingSink>(this);
     setMessageSink(m_sink.get());
 
@@ -562,6 +565,7 @@ void KesmoDlg::paintEvent(QPaintEvent*) {
 
 void KesmoDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
+    m_addressConnect->addTo(menu, m_languageFlag);
     menu.addSeparator();
     menu.addAction(text(kAboutEntryText, m_languageFlag), this, &KesmoDlg::showAbout);
     menu.exec(event->globalPos());
