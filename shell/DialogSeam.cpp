@@ -42,6 +42,11 @@ DialogSeam* g_seam = nullptr;
 
 } // namespace
 
+std::optional<QString> DialogSeam::askText(QWidget*, const QString&, const QString&,
+                                           const QStringList&) {
+    return std::nullopt;
+}
+
 DialogSeam& dialogSeam() {
     return g_seam != nullptr ? *g_seam : realDialogs();
 }

@@ -22,9 +22,9 @@ public:
     virtual std::optional<QString> saveFile(QWidget* parent, const QString& folder,
                                             const QString& filter) = 0;
     // A line of text, typed or picked from `choices` (the first is offered); nullopt when
-    // cancelled.
+    // cancelled, which is what a seam that does not answer it says.
     virtual std::optional<QString> askText(QWidget* parent, const QString& caption,
-                                           const QString& label, const QStringList& choices) = 0;
+                                           const QString& label, const QStringList& choices);
 };
 
 // The seam in use: the real dialogs unless a test installed its own (nullptr restores them).
