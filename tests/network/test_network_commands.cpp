@@ -39,6 +39,7 @@ TEST_F(NetworkCommandTest, EveryCommandGivesWhatItGivesOnThePortItself) {
         {"write", {"write", preset}, nullptr},
         {"backup", {"backup"}, ".dat"},
         {"restore a bank full of 0xFF", {"restore", bank}, nullptr},
+        {"backup of the bank full of 0xFF", {"backup"}, ".dat"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
