@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace kesmo {
@@ -41,6 +42,13 @@ public:
         const QString chosen = QFileDialog::getSaveFileName(parent, QString(), folder, filter);
         return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen);
     }
+    std::optional<QString> askText(QWidget* parent, const QString& caption, const QString& label,
+                                   const QStringList& choices) override {
+        bool ok = false;
+        const QString text =
+            QInputDialog::getItem(parent, caption, label, choices, 0, true, &ok).trimmed();
+        return ok && !text.isEmpty() ? std::optional<QString>(text) : std::nullopt;
+    }
 };
 
 RealDialogs& realDialogs() {
@@ -51,6 +59,11 @@ RealDialogs& realDialogs() {
 DialogSeam* g_seam = nullptr;
 
 } // namespace
+
+std::optional<QString> DialogSeam::askText(QWidget*, const QString&, const QString&,
+                                           const QStringList&) {
+    return std::nullopt;
+}
 
 DialogSeam& dialogSeam() {
     return g_seam != nullptr ? *g_seam : realDialogs();

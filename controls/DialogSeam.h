@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -29,6 +30,10 @@ public:
         (void)checked;
         return openFile(parent, folder, filter);
     }
+    // A line of text, typed or picked from `choices` (the first is offered); nullopt when
+    // cancelled, which is what a seam that does not answer it says.
+    virtual std::optional<QString> askText(QWidget* parent, const QString& caption,
+                                           const QString& label, const QStringList& choices);
 };
 
 // The seam in use: the real dialogs unless a test installed its own (nullptr restores them).

@@ -1,9 +1,11 @@
 #include "devicelink/PortDiscovery.h"
 
+#include "platform/NetworkLine.h"
 #include "platform/SerialLine.h"
 #include "platform/TtyPorts.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 namespace kesmo {
@@ -18,24 +20,41 @@ std::vector<PortEntry> extraPorts(const DiscoveryOptions& options) {
         list = value;
     }
     std::vector<PortEntry> entries;
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        const std::size_t end = std::min(list.find(':', start), list.size());
-        const std::string path = list.substr(start, end - start);
-        if (!path.empty()) {
-            entries.push_back({portPath(path), path, path, false, {}});
-        }
-        start = end + 1;
-    }
+    for (const std::string& name : splitPortList(list))
+        entries.push_back({portPath(name), name, name, false, {}});
     return entries;
 }
 
+// A network address is kept unprobed: connecting may take seconds, and a serial device server
+// may hand the line to the newest client.
 bool opensForReadAndWrite(const std::string& devicePath) {
+    if (hasLineScheme(devicePath))
+        return true;
     SerialLine line;
     return line.open(devicePath).ok();
 }
 
 } // namespace
+
+std::vector<std::string> splitPortList(std::string_view list) {
+    const auto separator = [](char c) {
+        return c == ';' || std::isspace(static_cast<unsigned char>(c)) != 0;
+    };
+    // A lone address holds ":" of its own and must not be cut there.
+    const bool newRule = std::any_of(list.begin(), list.end(), separator) ||
+                         list.find("://") != std::string_view::npos;
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = start;
+        while (end < list.size() && (newRule ? !separator(list[end]) : list[end] != ':'))
+            ++end;
+        if (end > start)
+            names.emplace_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
 
 std::string portNameOf(std::string_view friendlyName) {
     const auto open = friendlyName.find('(');

@@ -27,9 +27,15 @@ void completeEntry(PortEntry& entry);
 
 inline constexpr const char* kExtraPortsVariable = "KESMO_PORTS";
 
+// The names in a list of ports: split on ";" and white space when it holds either (or holds
+// an address, "://"), else on ":" (a list of paths). Empty names are dropped. A name with a scheme
+// (tcp://, rfc2217://) is a network address, a name holding "/" a path, any other a name under
+// /dev.
+std::vector<std::string> splitPortList(std::string_view list);
+
 struct DiscoveryOptions {
     std::filesystem::path sysfsRoot = "/sys";
-    // Paths separated by ":"; nullopt reads kExtraPortsVariable from the environment.
+    // A list as splitPortList takes it; nullopt reads kExtraPortsVariable from the environment.
     std::optional<std::string> extraPorts;
 };
 

@@ -1,5 +1,6 @@
 #include "devicelink/SerialPort.h"
 
+#include "platform/NetworkLine.h"
 #include "platform/Wait.h"
 
 #include <algorithm>
@@ -47,7 +48,9 @@ std::string lineErrorReport(const char* call, int error, int port) {
 }
 
 SerialPort::SerialPort(Command& command, Clock& clock, ProgressSink* progress)
-    : SerialPort(command, clock, progress, std::make_unique<SerialLine>()) {}
+    : SerialPort(command, clock, progress, std::make_unique<SerialLine>()) {
+    m_lineFollowsPort = true;
+}
 
 SerialPort::SerialPort(Command& command, Clock& clock, ProgressSink* progress,
                        std::unique_ptr<SerialLine> line)
@@ -76,6 +79,11 @@ int SerialPort::open(const std::string& port, unsigned baud, char parity, int da
 
     std::lock_guard portLock(m_portLock);
     m_line->close();
+    // A network address needs a network line, a port name or path a serial one.
+    if (m_lineFollowsPort && hasLineScheme(port) != m_onNetwork) {
+        m_line = makeLine(port);
+        m_onNetwork = hasLineScheme(port);
+    }
     m_settings = lineSettingsFor(baud, parity, dataBits, stopBitsCode);
     if (!m_line->open(portPath(port)).ok())
         return 0;

@@ -28,7 +28,8 @@ public:
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
-    // `port` is a port name ("ttyUSB0") or a device path. Parity letter E, O, M, S or anything
+    // `port` is a port name ("ttyUSB0"), a device path or a network address (tcp://HOST:PORT,
+    // rfc2217://HOST:PORT). Parity letter E, O, M, S or anything
     // else for none; stop-bits code 1 one and a half, 2 two, else one. 1 when the line could
     // be opened (also when configuring it failed and was reported), else 0.
     int open(const std::string& port, unsigned baud = 115200, char parity = 'N', int dataBits = 8,
@@ -60,6 +61,8 @@ private:
     std::mutex m_portLock;
     std::unique_ptr<Event> m_writeEvent, m_addDataEvent;
     std::unique_ptr<SerialLine> m_line;
+    // Without a line of the caller's, open picks the line for the port it is given.
+    bool m_lineFollowsPort = false, m_onNetwork = false;
     std::atomic<bool> m_portInvalid{false};
     LineSettings m_settings;
     int m_portNumber = 0;

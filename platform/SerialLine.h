@@ -40,7 +40,8 @@ struct LineStatus {
     unsigned errors = 0;
 };
 
-// "/dev/" followed by the name, or the name itself when it is already a path.
+// "/dev/" followed by the name, or the name itself when it is already a path or a network
+// address (tcp://HOST:PORT, rfc2217://HOST:PORT).
 std::string portPath(std::string_view name);
 // The trailing decimal digits of a port name or path ("ttyUSB3" is 3); 0 when there are none.
 int portNumber(std::string_view name);
@@ -48,7 +49,8 @@ int portNumber(std::string_view name);
 // Raw mode with the settings over `t`; false for a rate or data width termios cannot set.
 bool composeTermios(termios& t, const LineSettings& settings);
 
-// A serial line on termios, opened exclusively, in raw mode and non-blocking.
+// A serial line on termios, opened exclusively, in raw mode and non-blocking. The network lines
+// of NetworkLine.h stand in for it behind the same calls.
 class SerialLine {
 public:
     SerialLine() = default;
@@ -56,25 +58,27 @@ public:
     SerialLine(const SerialLine&) = delete;
     SerialLine& operator=(const SerialLine&) = delete;
 
-    LineResult open(const std::string& path);
-    void close();
-    bool isOpen() const { return m_fd >= 0; }
-    int fd() const { return m_fd; }
+    virtual LineResult open(const std::string& path);
+    virtual void close();
+    virtual bool isOpen() const { return m_fd >= 0; }
+    // What the transport polls for input and hang-up.
+    virtual int fd() const { return m_fd; }
 
     // Reads the current line settings; writeState applies `settings` over them, raw mode,
     // receiver on, modem lines ignored, RTS held on.
-    LineResult readState();
-    LineResult writeState(const LineSettings& settings);
+    virtual LineResult readState();
+    virtual LineResult writeState(const LineSettings& settings);
 
     // Discards pending input and/or output. On a pseudo-terminal, output means what the other
     // end has not read yet.
-    LineResult purge(bool input = true, bool output = true);
+    virtual LineResult purge(bool input = true, bool output = true);
     // Bytes waiting and line errors; Gone once the other end hung up.
-    LineResult status(LineStatus& out);
+    virtual LineResult status(LineStatus& out);
     // Reads what is there without blocking; `got` may be 0.
     virtual LineResult read(std::span<std::uint8_t> out, std::size_t& got);
     // Hands every byte to the driver, waiting for room for at most `timeout`.
-    LineResult write(std::span<const std::uint8_t> bytes, Clock& clock, Clock::Duration timeout);
+    virtual LineResult write(std::span<const std::uint8_t> bytes, Clock& clock,
+                             Clock::Duration timeout);
 
     // The settings as last read or written (tests read them back).
     const termios& state() const { return m_state; }

@@ -5,7 +5,7 @@
 #include "model/StepNames.h"
 #include "model/WorkingModel.h"
 #include "shell/ConnectionControl.h"
-#include "shell/DialogSeam.h"
+#include "controls/DialogSeam.h"
 #include "shell/UndoController.h"
 
 #include <QApplication>

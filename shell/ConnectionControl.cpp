@@ -45,10 +45,23 @@ void ConnectionControl::connect() {
         for (std::string& path : m_candidates.usbPaths())
             if (!path.empty())
                 m_usbCandidates.push_back(std::move(path));
+    startConnecting();
+}
 
+void ConnectionControl::connectTo(const std::string& port) {
+    LinkState& link = m_command.link();
+    if (link.connected != 0)
+        disconnect();
+    m_serialCandidates = {port};
+    m_usbCandidates.clear();
+    link.connectAttempt = 1;
+    startConnecting();
+}
+
+void ConnectionControl::startConnecting() {
     if (openNextCandidate(true, true))
         return;
-    link.connectAttempt = 0;
+    m_command.link().connectAttempt = 0;
     showText(kNoDeviceText);
 }
 

@@ -123,6 +123,8 @@ public:
 
     // The Connect button and StartConnect: disconnects when connected.
     void connect();
+    // Connects to this port (or network address) alone, disconnecting first when connected.
+    void connectTo(const std::string& port);
     void disconnect();
     // Acts on PortLost, IdentityArrived, BankArrived and StartConnect; false for any other
     // message, which is the owner's.
@@ -148,6 +150,8 @@ public:
     const std::string& currentPort() const { return m_currentPort; }
 
 private:
+    // Opens the first candidate that opens, else tells that none did.
+    void startConnecting();
     // Opens candidates from the lists in order; true when one opened and its worker runs.
     bool openNextCandidate(bool serialFirst, bool copyMirror);
     bool tryOpen(int transportKind, const std::string& port, bool copyMirror);

@@ -21,6 +21,7 @@
 #include "pages/SysDlg.h"
 #include "resources/Skin.h"
 #include "controls/DialogSeam.h"
+#include "shell/AddressConnect.h"
 #include "shell/Show_Dlg.h"
 #include "shell/UndoController.h"
 
@@ -199,6 +200,8 @@ KesmoDlg::KesmoDlg(const KesmoSetup& setup)
     }
     m_connection = std::make_unique<ConnectionControl>(*this, *m_command, *candidates,
                                                        *m_serialLink, m_usbLink.get());
+    m_addressConnect = std::make_unique<AddressConnect>(
+        this, [this](const std::string& address) { m_connection->connectTo(address); });
     m_sink = std::make_unique<PostingSink>(this);
     setMessageSink(m_sink.get());
 
@@ -586,6 +589,7 @@ void KesmoDlg::paintEvent(QPaintEvent*) {
 void KesmoDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     m_undo->addEntries(menu);
+    m_addressConnect->addTo(menu, m_languageFlag);
     menu.addSeparator();
     menu.addAction(text(kAboutEntryText, m_languageFlag), this, &KesmoDlg::showAbout);
     menu.exec(event->globalPos());

@@ -20,6 +20,7 @@ class QScrollBar;
 
 namespace kesmo {
 
+class AddressConnect;
 class BandSets;
 class BitButton;
 class BitmapSlider;
@@ -172,6 +173,7 @@ private:
     std::unique_ptr<PortCandidates> m_ownCandidates;
     std::unique_ptr<ConnectionControl> m_connection;
     std::unique_ptr<UndoController> m_undo;
+    std::unique_ptr<AddressConnect> m_addressConnect;
 
     std::array<PageDlg*, 6> m_pages{};
     MainDlg* m_outputPage = nullptr;

@@ -43,6 +43,12 @@ inline constexpr UiText kLookupCaption{"设备查找中", "Device lookup "};
 inline constexpr UiText kTransferCaption{"数据传输", "Data transmission"};
 inline constexpr UiText kBusyText{"数据正在传输中", "Data transmission"};
 
+// Connecting to a serial device server by its network address.
+inline constexpr UiText kConnectAddressEntryText{"连接到地址…", "Connect to address…"};
+inline constexpr UiText kConnectAddressLabel{"地址（tcp://主机:端口 或 rfc2217://主机:端口）：",
+                                             "Address (tcp://HOST:PORT or rfc2217://HOST:PORT):"};
+inline constexpr UiText kNotAnAddressText{"不是网络地址：", "Not a network address: "};
+
 // 0: English, button hidden; 1: Chinese, button hidden; 2: Chinese on a mainland-Chinese system
 // locale, else English, button shown.
 inline constexpr int kDeliveredLanguageMode = 2;

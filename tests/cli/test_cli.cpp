@@ -14,11 +14,17 @@ struct Case {
 
 const Case kCases[] = {
     {{}, kExitUsage, "", "kesmo-cli: no command given\n"},
-    {{"--help"}, kExitDone, "Usage: kesmo-cli [--port P] [--trace] COMMAND [ARGS]", ""},
+    {{"--help"}, kExitDone, "Usage: kesmo-cli [--port P] [--trace] [--quiet] COMMAND [ARGS]", ""},
     {{"-h", "--trace"}, kExitDone, "Exit status: 0 done, 2 usage, 3 no device answered", ""},
-    {{"dump", "--help"}, kExitDone, "Usage: kesmo-cli dump [--port P] [--trace] FILE\n", ""},
+    {{"dump", "--help"},
+     kExitDone,
+     "Usage: kesmo-cli dump [--port P] [--trace] [--quiet] FILE\n",
+     ""},
     {{"--port", "ttyUSB0", "set", "-h"}, kExitDone, "image[N] (0..2711) or system[N] (0..65)", ""},
-    {{"read", "--help"}, kExitDone, "Usage: kesmo-cli read [--port P] [--trace] FILE", ""},
+    {{"read", "--help"},
+     kExitDone,
+     "Usage: kesmo-cli read [--port P] [--trace] [--quiet] FILE",
+     ""},
     {{"frobnicate"}, kExitUsage, "", "kesmo-cli: unknown command 'frobnicate'\n"},
     {{"dump", "--bogus", "x.dia"}, kExitUsage, "", "kesmo-cli dump: unknown option --bogus\n"},
     {{"--bogus"}, kExitUsage, "", "kesmo-cli: unknown option --bogus\n"},
@@ -32,6 +38,11 @@ const Case kCases[] = {
     {{"write", "a.dia", "b.dia"}, kExitUsage, "", "kesmo-cli write: expects one FILE\n"},
     {{"backup"}, kExitUsage, "", "kesmo-cli backup: expects one FILE\n"},
     {{"restore", "bank.bin"}, kExitUsage, "", "kesmo-cli restore: FILE must be a .dat file\n"},
+    {{"--quiet", "-h"}, kExitDone, "6 venue: some rooms failed.", ""},
+    {{"venue", "--help"}, kExitDone, "byte 2706 (the scene the processor reports)", ""},
+    {{"status", "extra"}, kExitUsage, "", "kesmo-cli status: expects no operands\n"},
+    {{"venue", "v.txt", "status", "--jobs"}, kExitUsage, "", "--jobs needs a number\n"},
+    {{"read", "x.dia", "--json"}, kExitUsage, "", "kesmo-cli read: unknown option --json\n"},
 };
 
 TEST(Cli, OptionsHelpAndUsageErrors) {

@@ -100,6 +100,41 @@ TEST_F(Discovery, ExtraPortsComeFirst) {
     EXPECT_EQ(entries[3].portName, "ttyS0") << "ttyUSB0 is not listed twice";
 }
 
+TEST(PortList, SplitsOnSemicolonsAndSpacesElseOnColons) {
+    struct Case {
+        const char* list;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"/dev/pts/7::/tmp/sim-b:ttyUSB0", {"/dev/pts/7", "/tmp/sim-b", "ttyUSB0"}},
+        {"tcp://10.0.0.5:4001", {"tcp://10.0.0.5:4001"}},
+        {"tcp://10.0.0.5:4001;rfc2217://[::1]:4002",
+         {"tcp://10.0.0.5:4001", "rfc2217://[::1]:4002"}},
+        {" ttyUSB0\t/dev/pts/3 ;; tcp://room-7.local:4001\n",
+         {"ttyUSB0", "/dev/pts/3", "tcp://room-7.local:4001"}},
+        {"/dev/pts/1;/dev/pts/2", {"/dev/pts/1", "/dev/pts/2"}},
+        {"/tmp/a:b c", {"/tmp/a:b", "c"}},
+        {"", {}},
+        {" ; ", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        EXPECT_EQ(splitPortList(c.list), c.names);
+    }
+}
+
+TEST_F(Discovery, AddressesAreListedAsTheyStandAndNeverProbed) {
+    const std::string list = "tcp://127.0.0.1:1 rfc2217://[::1]:2;ttyUSB0";
+    for (const bool probe : {false, true}) {
+        const auto entries = discoverPorts(probe, options(list));
+        ASSERT_GE(entries.size(), 2u);
+        EXPECT_EQ(entries[0].devicePath, "tcp://127.0.0.1:1");
+        EXPECT_EQ(entries[0].portName, "tcp://127.0.0.1:1");
+        EXPECT_EQ(entries[0].friendlyName, "tcp://127.0.0.1:1");
+        EXPECT_EQ(entries[1].devicePath, "rfc2217://[::1]:2");
+    }
+}
+
 TEST_F(Discovery, ExtraPortsFromTheEnvironment) {
     const char* before = std::getenv(kExtraPortsVariable);
     const std::optional<std::string> saved =

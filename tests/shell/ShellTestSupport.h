@@ -53,11 +53,18 @@ public:
             checked = *optionChecked;
         return chosen;
     }
+    std::optional<QString> askText(QWidget*, const QString& caption, const QString& label,
+                                   const QStringList& choices) override {
+        asked.push_back(caption.toStdString() + "|" + label.toStdString() + "|" +
+                        choices.join(',').toStdString());
+        return typed;
+    }
     std::vector<std::string> messages;
     // The option of an open dialog with one, as ticked; nullopt leaves it as it was.
     std::optional<bool> optionChecked;
     std::vector<std::string> asked;
     std::optional<QString> chosen;
+    std::optional<QString> typed; // what askText answers
 };
 
 // A fresh process-wide model for each window: defaults, band sets, presets in a scratch folder.

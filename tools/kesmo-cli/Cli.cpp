@@ -4,6 +4,7 @@
 #include "tools/kesmo-cli/EqCommands.h"
 #include "tools/kesmo-cli/FileCommands.h"
 #include "tools/kesmo-cli/SetArguments.h"
+#include "tools/kesmo-cli/Venue.h"
 
 #include <algorithm>
 #include <array>
@@ -42,6 +43,10 @@ constexpr std::string_view kSetDetails =
     "(name, system.panelPassword, system.systemPassword) VALUE is the text, padded with\n"
     "spaces. Every argument is checked before the device is contacted.\n";
 
+constexpr std::string_view kStatusDetails =
+    "Prints \"identity PER_MODE,STORE_ALLOWED\" (the identity flags), \"mode N\" (the working\n"
+    "mode's number) and \"name TEXT\" (its name).\n";
+
 // Adding a command is one line here.
 constexpr std::array kCommands = {
     Command{"dump", "FILE", "show every field of a .dia or .dat file", kDumpDetails, runDump},
@@ -56,6 +61,10 @@ constexpr std::array kCommands = {
             runBackup},
     Command{"restore", "FILE", "send the stored modes of a .dat file to the device", "",
             runRestore},
+    Command{"status", "", "show whether the device answers, its identity and working mode",
+            kStatusDetails, runStatus},
+    Command{"venue", "FILE COMMAND [ARGS]", "run a command on every room of a venue", kVenueDetails,
+            runVenue},
     Command{"eq-import", "CHANNEL FILE.txt [--into PRESET.dia]",
             "put a room EQ filter file into a channel's EQ bands", kEqImportDetails, runEqImport},
     Command{"eq-fit",
@@ -70,20 +79,29 @@ constexpr std::array kCommands = {
 struct CommandOption {
     std::string_view command;
     std::string_view option;
+    std::string_view value; // what it takes, for the message when it is missing
+    bool flag = false;      // takes no value
 };
 constexpr std::array kCommandOptions = {
-    CommandOption{"eq-import", "--into"}, CommandOption{"eq-export", "--from"},
-    CommandOption{"eq-fit", "--into"},    CommandOption{"eq-fit", "--target"},
-    CommandOption{"eq-fit", "--range"},   CommandOption{"eq-fit", "--max-boost"},
+    CommandOption{"eq-import", "--into", "a file"},
+    CommandOption{"eq-export", "--from", "a file"},
+    CommandOption{"venue", "--jobs", "a number"},
+    CommandOption{"venue", "--rooms", "room names"},
+    CommandOption{"venue", "--time-limit", "a number of seconds"},
+    CommandOption{"venue", "--json", "", true},
+    CommandOption{"eq-fit", "--into", "a file"},
+    CommandOption{"eq-fit", "--target", "a file"},
+    CommandOption{"eq-fit", "--range", "a range LO-HI in Hz"},
+    CommandOption{"eq-fit", "--max-boost", "a number of dB"},
 };
 
-// "--into" for "--into" and "--into=X"; empty for any other argument.
-std::string_view commandOptionName(std::string_view arg) {
+// The option "--into" for "--into" and "--into=X"; nullptr for any other argument.
+const CommandOption* commandOptionNamed(std::string_view arg) {
     for (const CommandOption& o : kCommandOptions)
-        if (arg == o.option || (arg.starts_with(o.option) && arg.size() > o.option.size() &&
-                                arg[o.option.size()] == '='))
-            return o.option;
-    return {};
+        if (arg == o.option || (!o.flag && arg.starts_with(o.option) &&
+                                arg.size() > o.option.size() && arg[o.option.size()] == '='))
+            return &o;
+    return nullptr;
 }
 
 // An error when the command does not take one of the options, or one is given twice.
@@ -102,23 +120,33 @@ std::string commandOptionError(const Invocation& inv) {
     return {};
 }
 
-constexpr std::string_view kOptionsHelp = "Options (with any command):\n"
-                                          "  --port P    use port P (a name or a path)\n"
-                                          "  --trace     show the frames exchanged\n"
-                                          "  --help, -h  show this help\n";
+constexpr std::string_view kOptionsHelp =
+    "Options (with any command):\n"
+    "  --port P    use port P: a name (ttyUSB0), a path (/dev/pts/3) or a network address,\n"
+    "              tcp://HOST:PORT (raw TCP) or rfc2217://HOST:PORT (telnet, RFC 2217);\n"
+    "              HOST is a name, an IPv4 address or an IPv6 one in brackets ([::1])\n"
+    "  --trace     show the frames exchanged\n"
+    "  --quiet     no progress bar (it shows on a terminal for read, write, backup,\n"
+    "              restore and venue)\n"
+    "  --help, -h  show this help\n"
+    "Without --port the ports of KESMO_PORTS come first: split on \";\" and white space when\n"
+    "it holds either or an address, else on \":\"; an entry with a scheme is an address,\n"
+    "one holding \"/\" a path, any other a name under /dev.\n";
 
 constexpr std::string_view kExitHelp = "Exit status: 0 done, 2 usage, 3 no device answered,\n"
-                                       "4 link lost during the work, 5 file error.\n";
+                                       "4 link lost during the work, 5 file error,\n"
+                                       "6 venue: some rooms failed.\n";
 
 void printUsageLine(std::ostream& os, const Command& c) {
-    os << "Usage: " << kProgramName << " " << c.name << " [--port P] [--trace]";
+    os << "Usage: " << kProgramName << " " << c.name << " [--port P] [--trace] [--quiet]";
     if (!c.operands.empty())
         os << " " << c.operands;
     os << "\n";
 }
 
 void printProgramHelp(std::ostream& os) {
-    os << "Usage: " << kProgramName << " [--port P] [--trace] COMMAND [ARGS]\n\nCommands:\n";
+    os << "Usage: " << kProgramName
+       << " [--port P] [--trace] [--quiet] COMMAND [ARGS]\n\nCommands:\n";
     for (const Command& c : kCommands) {
         std::string head = std::string(c.name);
         if (!c.operands.empty())
@@ -191,6 +219,8 @@ int runCli(std::span<const std::string> args, std::ostream& out, std::ostream& e
             help = true;
         } else if (a == "--trace") {
             inv.options.trace = true;
+        } else if (a == "--quiet") {
+            inv.options.quiet = true;
         } else if (a == "--port" || a.starts_with("--port=")) {
             if (a == "--port")
                 inv.options.port = i + 1 < args.size() ? args[++i] : std::string();
@@ -198,14 +228,17 @@ int runCli(std::span<const std::string> args, std::ostream& out, std::ostream& e
                 inv.options.port = a.substr(a.find('=') + 1);
             if (inv.options.port.empty())
                 optionError = "--port needs a port";
-        } else if (const std::string_view name = commandOptionName(a); !name.empty()) {
+        } else if (const CommandOption* option = commandOptionNamed(a)) {
+            const std::string_view name = option->option;
             std::string value;
-            if (a == name)
+            if (option->flag)
+                value = "1";
+            else if (a == name)
                 value = i + 1 < args.size() ? args[++i] : std::string();
             else
                 value = a.substr(name.size() + 1);
             if (value.empty())
-                optionError = std::string(name) + " needs a file";
+                optionError = std::string(name) + " needs " + std::string(option->value);
             else
                 inv.options.commandOptions.emplace_back(name, std::move(value));
         } else {

@@ -17,6 +17,7 @@ enum ExitStatus : int {
     kExitNoDevice = 3, // no device answered
     kExitLinkLost = 4, // the link was lost during the work
     kExitFileError = 5,
+    kExitSomeFailed = 6, // venue: some rooms failed
 };
 
 inline constexpr std::string_view kProgramName = "kesmo-cli";
@@ -24,7 +25,8 @@ inline constexpr std::string_view kProgramName = "kesmo-cli";
 struct Options {
     std::string port; // empty: the first candidate port that answers
     bool trace = false;
-    // Options with a value that belong to one command: {"--into", "room.dia"}.
+    bool quiet = false; // no progress
+    // Options that belong to one command: {"--into", "room.dia"}; a flag has the value "1".
     std::vector<std::pair<std::string, std::string>> commandOptions;
 };
 

@@ -6,6 +6,7 @@
 #include "model/FieldCatalogue.h"
 #include "model/Presets.h"
 #include "shell/ConnectionControl.h"
+#include "tools/kesmo-cli/Progress.h"
 #include "tools/kesmo-cli/TraceRelay.h"
 
 #include <chrono>
@@ -29,13 +30,18 @@ namespace {
 // file dialogs answer with the file named on the command line.
 class ConsoleUi final : public ConnectionUi {
 public:
-    explicit ConsoleUi(Invocation& inv) : m_inv(inv) {}
+    explicit ConsoleUi(Invocation& inv) : m_inv(inv), m_bar(inv.err, progressShown(inv.options)) {}
     void showLookup() override {}
-    void startBar(int) override {}
-    void step(int) override {}
+    void startBar(int count) override {
+        m_barStarted = true;
+        m_bar.start(count, "frames");
+    }
+    // The transport numbers the frames of a series 1, 2, ...
+    void step(int n) override { m_bar.set(n); }
     void showBusy() override {}
-    void hideProgress() override {}
+    void hideProgress() override { m_bar.finish(); }
     void showMessage(const std::string& text) override {
+        m_bar.finish();
         report(m_inv, text);
         ++m_messages;
     }
@@ -52,11 +58,16 @@ public:
 
     void setFile(std::string file) { m_file = std::move(file); }
     int messages() const { return m_messages; }
+    ProgressBar& bar() { return m_bar; }
+    // Whether the controller started a bar since the last call.
+    bool takeBarStarted() { return std::exchange(m_barStarted, false); }
 
 private:
     Invocation& m_inv;
     std::optional<std::string> m_file;
     int m_messages = 0;
+    ProgressBar m_bar;
+    bool m_barStarted = false;
 };
 
 // The owner's message queue: the transport posts from its thread, the command drains it.
@@ -237,6 +248,14 @@ public:
     int waitDelivered() {
         return pumpUntil([&] { return delivered(); });
     }
+    // Shows the frames now queued going out, for a command the controller gives no bar.
+    void showQueueProgress() {
+        if (m_ui.takeBarStarted())
+            return;
+        std::lock_guard lock(modelLock());
+        m_queueTotal = static_cast<int>(m_command->queue().count());
+        m_ui.bar().start(m_queueTotal, "frames");
+    }
     int waitBankSaved() {
         return pumpUntil([&] { return m_bankArrived; });
     }
@@ -248,8 +267,14 @@ public:
 private:
     int pumpUntil(const std::function<bool()>& done) {
         for (;;) {
-            if (done())
+            if (m_queueTotal > 0) {
+                std::lock_guard lock(modelLock());
+                m_ui.bar().set(m_queueTotal - static_cast<int>(m_command->queue().count()));
+            }
+            if (done()) {
+                m_ui.bar().finish();
                 return kExitDone;
+            }
             if (m_link->connected == 0) {
                 if (m_identityArrived) {
                     report(m_inv, "the link was lost");
@@ -298,6 +323,7 @@ private:
     UsbLinkPort<UsbPort> m_usb;
     ConnectionControl m_control;
     bool m_identityArrived = false, m_workingModeArrived = false, m_bankArrived = false;
+    int m_queueTotal = 0;
 };
 
 int expectOneFile(Invocation& inv) {
@@ -346,7 +372,10 @@ int runFileCommand(Invocation& inv, void (ConnectionControl::*command)(), Then t
     if (const int status = session.connectAndRead(); status != kExitDone)
         return status;
     session.ui().setFile(inv.operands[0]);
+    session.ui().takeBarStarted();
     (session.control().*command)();
+    if (then == Then::Delivered)
+        session.showQueueProgress();
     if (then == Then::BankSaved)
         if (const int status = session.waitBankSaved(); status != kExitDone)
             return status;
@@ -386,6 +415,27 @@ int runRestore(Invocation& inv) {
     if (const int status = checkFile<BankFile>(inv, parseBank); status != kExitDone)
         return status;
     return runFileCommand(inv, &ConnectionControl::importAll, Then::Delivered);
+}
+
+int runStatus(Invocation& inv) {
+    if (!inv.operands.empty())
+        return usageError(inv, "expects no operands");
+    DeviceSession session(inv);
+    if (const int status = session.connectAndRead(); status != kExitDone)
+        return status;
+    std::lock_guard lock(modelLock());
+    const ParamStore& store = session.store();
+    std::string name;
+    for (std::size_t i = 0; i < layout::image::kNameSize && store.working.byte(i) != 0; ++i)
+        name += static_cast<char>(store.working.byte(i));
+    // Names are padded with spaces.
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    inv.out << "identity " << session.link().perModeSystemBlocks.load() << ","
+            << session.link().storeAllowed.load() << "\n"
+            << "mode " << int{store.workingSystem.byte(layout::system::kCurrentMode)} << "\n"
+            << "name " << name << "\n";
+    return kExitDone;
 }
 
 int applySetWrites(Invocation& inv, const std::vector<ByteWrite>& writes) {

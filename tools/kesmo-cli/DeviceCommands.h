@@ -18,6 +18,8 @@ int runRead(Invocation& inv);
 int runWrite(Invocation& inv);
 int runBackup(Invocation& inv);
 int runRestore(Invocation& inv);
+// "identity PER_MODE,STORE_ALLOWED", "mode N" (the working mode's number) and "name TEXT".
+int runStatus(Invocation& inv);
 // `set` after its arguments were checked: connect and apply the writes in order.
 int applySetWrites(Invocation& inv, const std::vector<ByteWrite>& writes);
 // Connects and reads the device's working state, then lets `prepare` look at it (under the
@@ -31,6 +33,8 @@ struct DeviceEnvironment {
     Clock* clock = nullptr;                              // the transports' clock
     std::function<std::vector<PortEntry>()> serialPorts; // serial port discovery
     std::function<std::vector<std::string>()> usbPaths;  // USB bridges; none when empty
+    std::function<bool()> errorIsTerminal;               // whether progress may show
+    std::string program; // the kesmo-cli a venue runs for each room; empty: this one
 };
 // Tests replace parts of it before running a command.
 DeviceEnvironment& deviceEnvironment();

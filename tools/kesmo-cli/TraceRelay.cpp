@@ -1,6 +1,7 @@
 #include "tools/kesmo-cli/TraceRelay.h"
 
 #include "devicelink/Frame.h"
+#include "platform/NetworkLine.h"
 
 #include <array>
 #include <cerrno>
@@ -67,7 +68,8 @@ TraceRelay::~TraceRelay() {
         ::close(m_slaveHold);
     if (m_master >= 0)
         ::close(m_master);
-    m_line.close();
+    if (m_line)
+        m_line->close();
 }
 
 bool TraceRelay::start(const std::string& port, std::string& error) {
@@ -75,11 +77,12 @@ bool TraceRelay::start(const std::string& port, std::string& error) {
         error = "no event";
         return false;
     }
-    if (const LineResult r = m_line.open(portPath(port)); !r.ok()) {
+    m_line = makeLine(port);
+    if (const LineResult r = m_line->open(portPath(port)); !r.ok()) {
         error = std::strerror(r.error);
         return false;
     }
-    if (!m_line.readState().ok() || !m_line.writeState(LineSettings{}).ok()) {
+    if (!m_line->readState().ok() || !m_line->writeState(LineSettings{}).ok()) {
         error = "the line settings were refused";
         return false;
     }
@@ -114,7 +117,7 @@ void TraceRelay::run() {
     std::array<std::uint8_t, 4096> buffer{};
     for (;;) {
         std::array<pollfd, 3> fds{
-            {{m_stop.fd(), POLLIN, 0}, {m_master, POLLIN, 0}, {m_line.fd(), POLLIN, 0}}};
+            {{m_stop.fd(), POLLIN, 0}, {m_master, POLLIN, 0}, {m_line->fd(), POLLIN, 0}}};
         if (::poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -128,15 +131,15 @@ void TraceRelay::run() {
                 const auto size = static_cast<std::size_t>(n);
                 print('>', m_written, buffer.data(), size);
                 if (!m_line
-                         .write(std::span(buffer.data(), size), steadyClock(),
-                                std::chrono::milliseconds(1000))
+                         ->write(std::span(buffer.data(), size), steadyClock(),
+                                 std::chrono::milliseconds(1000))
                          .ok())
                     break;
             }
         }
         if (fds[2].revents & POLLIN) {
             std::size_t got = 0;
-            if (!m_line.read(std::span(buffer.data(), buffer.size()), got).ok())
+            if (!m_line->read(std::span(buffer.data(), buffer.size()), got).ok())
                 break;
             print('<', m_received, buffer.data(), got);
             for (std::size_t done = 0; done < got;) {

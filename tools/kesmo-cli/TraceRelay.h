@@ -4,6 +4,7 @@
 #include "platform/SerialLine.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -46,7 +47,7 @@ private:
                std::size_t size);
 
     std::ostream& m_out;
-    SerialLine m_line;
+    std::unique_ptr<SerialLine> m_line;
     int m_master = -1;
     int m_slaveHold = -1; // keeps the terminal up while the transport reopens it
     std::string m_slavePath;

@@ -1,0 +1,515 @@
+#include "platform/NetworkLine.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <utility>
+
+namespace kesmo {
+
+namespace {
+
+constexpr std::string_view kTcpScheme = "tcp://", kRfc2217Scheme = "rfc2217://";
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+bool validPort(std::string_view port) {
+    if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c));
+        }))
+        return false;
+    const int value = std::stoi(std::string(port));
+    return value >= 1 && value <= 65535;
+}
+
+bool validHost(std::string_view host) {
+    return !host.empty() && std::none_of(host.begin(), host.end(), [](char c) {
+        return std::isspace(static_cast<unsigned char>(c)) || c == '/' || c == '@' || c == '[' ||
+               c == ']';
+    });
+}
+
+// Kinds of socket failure after the connection was up: the far end is gone for all of them.
+LineResult lostWith(int error) {
+    return {LineResult::Kind::Gone, error};
+}
+
+void setOption(int fd, int level, int name, int value) {
+    ::setsockopt(fd, level, name, &value, sizeof value);
+}
+
+// A connected non-blocking socket, or the errno of the last failure. The time-out covers
+// every address the name resolves to.
+int connectSocket(const LineAddress& address, std::chrono::milliseconds timeout, int& error) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(address.host.c_str(), address.port.c_str(), &hints, &found) != 0 || !found) {
+        error = ENXIO;
+        return -1;
+    }
+    error = ECONNREFUSED;
+    int result = -1;
+    for (const addrinfo* a = found; a && result < 0; a = a->ai_next) {
+        const int fd =
+            ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) {
+            error = errno;
+            continue;
+        }
+        int status = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
+        while (status == EINPROGRESS || status == EINTR) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                status = ETIMEDOUT;
+                break;
+            }
+            pollfd p{fd, POLLOUT, 0};
+            const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0) {
+                status = ready == 0 ? ETIMEDOUT : errno;
+                break;
+            }
+            socklen_t size = sizeof status;
+            if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &status, &size) != 0)
+                status = errno;
+        }
+        if (status == 0) {
+            result = fd;
+        } else {
+            error = status;
+            ::close(fd);
+            if (status == ETIMEDOUT)
+                break;
+        }
+    }
+    ::freeaddrinfo(found);
+    if (result >= 0) {
+        // Frames are small and answered one by one: no batching, and a dead peer is noticed
+        // within seconds rather than hours.
+        setOption(result, IPPROTO_TCP, TCP_NODELAY, 1);
+        setOption(result, SOL_SOCKET, SO_KEEPALIVE, 1);
+        setOption(result, IPPROTO_TCP, TCP_KEEPIDLE, 5);
+        setOption(result, IPPROTO_TCP, TCP_KEEPINTVL, 2);
+        setOption(result, IPPROTO_TCP, TCP_KEEPCNT, 3);
+        setOption(result, IPPROTO_TCP, TCP_USER_TIMEOUT, 10000);
+    }
+    return result;
+}
+
+std::uint8_t parityCode(Parity parity) {
+    switch (parity) {
+    case Parity::None:
+        return 1;
+    case Parity::Odd:
+        return 2;
+    case Parity::Even:
+        return 3;
+    case Parity::Mark:
+        return 4;
+    case Parity::Space:
+        return 5;
+    }
+    return 1;
+}
+
+std::uint8_t stopSizeCode(StopBits stopBits) {
+    switch (stopBits) {
+    case StopBits::One:
+        return 1;
+    case StopBits::Two:
+        return 2;
+    case StopBits::OneAndHalf:
+        return 3;
+    }
+    return 1;
+}
+
+bool supportedByUs(std::uint8_t code) {
+    return code == telnet::kBinary || code == telnet::kSuppressGoAhead || code == telnet::kComPort;
+}
+
+} // namespace
+
+bool hasLineScheme(std::string_view name) {
+    return startsWithNoCase(name, kTcpScheme) || startsWithNoCase(name, kRfc2217Scheme);
+}
+
+std::optional<LineAddress> parseLineAddress(std::string_view name) {
+    LineAddress address;
+    if (startsWithNoCase(name, kTcpScheme)) {
+        name.remove_prefix(kTcpScheme.size());
+    } else if (startsWithNoCase(name, kRfc2217Scheme)) {
+        address.scheme = LineAddress::Scheme::Rfc2217;
+        name.remove_prefix(kRfc2217Scheme.size());
+    } else {
+        return std::nullopt;
+    }
+    std::string_view host, port;
+    if (name.starts_with('[')) {
+        const std::size_t close = name.find(']');
+        if (close == std::string_view::npos || close + 1 >= name.size() || name[close + 1] != ':')
+            return std::nullopt;
+        host = name.substr(1, close - 1);
+        port = name.substr(close + 2);
+        if (host.empty() || host.find(':') == std::string_view::npos)
+            return std::nullopt;
+        if (!std::all_of(host.begin(), host.end(), [](char c) {
+                return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
+            }))
+            return std::nullopt;
+    } else {
+        const std::size_t colon = name.find(':');
+        if (colon == std::string_view::npos || name.find(':', colon + 1) != std::string_view::npos)
+            return std::nullopt;
+        host = name.substr(0, colon);
+        port = name.substr(colon + 1);
+        if (!validHost(host))
+            return std::nullopt;
+    }
+    if (!validPort(port))
+        return std::nullopt;
+    address.host = std::string(host);
+    address.port = std::string(port);
+    return address;
+}
+
+std::unique_ptr<SerialLine> makeLine(std::string_view name) {
+    if (hasLineScheme(name))
+        return std::make_unique<NetworkLine>();
+    return std::make_unique<SerialLine>();
+}
+
+std::vector<std::uint8_t> TelnetCodec::opening() {
+    using namespace telnet;
+    std::vector<std::uint8_t> out;
+    for (const std::uint8_t code : {kBinary, kSuppressGoAhead, kComPort}) {
+        out.insert(out.end(), {kIac, kWill, code});
+        m_willSent[code] = true;
+    }
+    for (const std::uint8_t code : {kBinary, kSuppressGoAhead}) {
+        out.insert(out.end(), {kIac, kDo, code});
+        m_doSent[code] = true;
+    }
+    return out;
+}
+
+void TelnetCodec::escape(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& out) {
+    for (const std::uint8_t b : data) {
+        out.push_back(b);
+        if (b == telnet::kIac)
+            out.push_back(telnet::kIac);
+    }
+}
+
+void TelnetCodec::settingsRequests(std::vector<std::uint8_t>& out) const {
+    using namespace telnet;
+    const auto request = [&](std::uint8_t command, std::span<const std::uint8_t> value) {
+        out.insert(out.end(), {kIac, kSb, kComPort, command});
+        escape(value, out);
+        out.insert(out.end(), {kIac, kSe});
+    };
+    const std::array<std::uint8_t, 4> baud = {static_cast<std::uint8_t>(m_settings.baud >> 24),
+                                              static_cast<std::uint8_t>(m_settings.baud >> 16),
+                                              static_cast<std::uint8_t>(m_settings.baud >> 8),
+                                              static_cast<std::uint8_t>(m_settings.baud)};
+    request(kSetBaudRate, baud);
+    const std::uint8_t size = static_cast<std::uint8_t>(m_settings.dataBits);
+    request(kSetDataSize, std::span(&size, 1));
+    const std::uint8_t parity = parityCode(m_settings.parity);
+    request(kSetParity, std::span(&parity, 1));
+    const std::uint8_t stop = stopSizeCode(m_settings.stopBits);
+    request(kSetStopSize, std::span(&stop, 1));
+}
+
+void TelnetCodec::setSettings(const LineSettings& settings, std::vector<std::uint8_t>& replies) {
+    m_settings = settings;
+    if (m_comPortAgreed)
+        settingsRequests(replies);
+}
+
+void TelnetCodec::option(std::uint8_t command, std::uint8_t code,
+                         std::vector<std::uint8_t>& replies) {
+    using namespace telnet;
+    // Only a change of state is answered, so that two sides never answer each other forever.
+    switch (command) {
+    case kDo:
+        if (!supportedByUs(code)) {
+            replies.insert(replies.end(), {kIac, kWont, code});
+            break;
+        }
+        if (!m_willSent[code])
+            replies.insert(replies.end(), {kIac, kWill, code});
+        m_willSent[code] = true;
+        if (code == kComPort) {
+            m_comPortAnswered = m_comPortAgreed = true;
+            settingsRequests(replies);
+        }
+        break;
+    case kDont:
+        if (code == kComPort) {
+            m_comPortAnswered = true;
+            m_comPortAgreed = false;
+        }
+        m_willSent[code] = false;
+        break;
+    case kWill:
+        if (code != kBinary && code != kSuppressGoAhead) {
+            replies.insert(replies.end(), {kIac, kDont, code});
+            break;
+        }
+        if (!m_doSent[code])
+            replies.insert(replies.end(), {kIac, kDo, code});
+        m_doSent[code] = true;
+        break;
+    case kWont:
+        m_doSent[code] = false;
+        break;
+    default:
+        break;
+    }
+}
+
+void TelnetCodec::feed(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& data,
+                       std::vector<std::uint8_t>& replies) {
+    using namespace telnet;
+    for (const std::uint8_t b : in) {
+        switch (m_state) {
+        case State::Data:
+            if (b == kIac)
+                m_state = State::Iac;
+            else
+                data.push_back(b);
+            break;
+        case State::Iac:
+            if (b == kIac) {
+                data.push_back(b);
+                m_state = State::Data;
+            } else if (b >= kWill && b <= kDont) {
+                m_command = b;
+                m_state = State::Option;
+            } else if (b == kSb) {
+                m_subLength = 0;
+                m_state = State::Sub;
+            } else {
+                // NOP, go-ahead, break and the like carry nothing for the line.
+                m_state = State::Data;
+            }
+            break;
+        case State::Option:
+            option(m_command, b, replies);
+            m_state = State::Data;
+            break;
+        case State::Sub:
+            // The server's answers and notifications (line and modem state) are not needed.
+            if (b == kIac)
+                m_state = State::SubIac;
+            else
+                ++m_subLength;
+            break;
+        case State::SubIac:
+            if (b == kIac) {
+                ++m_subLength;
+                m_state = State::Sub;
+            } else {
+                m_state = State::Data;
+            }
+            break;
+        }
+    }
+}
+
+NetworkLine::~NetworkLine() {
+    close();
+}
+
+LineResult NetworkLine::open(const std::string& address) {
+    close();
+    const std::optional<LineAddress> parsed = parseLineAddress(address);
+    if (!parsed)
+        return {LineResult::Kind::Failed, EINVAL};
+    const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
+    int error = 0;
+    m_socket = connectSocket(*parsed, kConnectTimeout, error);
+    if (m_socket < 0)
+        return {LineResult::Kind::Failed, error};
+    m_telnet = parsed->scheme == LineAddress::Scheme::Rfc2217;
+    if (!m_telnet)
+        return {};
+
+    // The line settings are asked for before the first frame goes out: wait for the server's
+    // answer to the COM-PORT-OPTION within what is left of the connect time-out.
+    m_codec = TelnetCodec();
+    m_replies = m_codec.opening();
+    LineResult r = sendReplies();
+    while (r.ok() && !m_codec.comPortAnswered()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            r = {LineResult::Kind::Failed, ETIMEDOUT};
+            break;
+        }
+        pollfd p{m_socket, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) {
+            r = {LineResult::Kind::Failed, errno};
+            break;
+        }
+        r = pump();
+    }
+    if (!r.ok()) {
+        close();
+        return {LineResult::Kind::Failed, r.error};
+    }
+    return {};
+}
+
+void NetworkLine::close() {
+    if (m_socket >= 0)
+        ::close(m_socket);
+    m_socket = -1;
+    m_telnet = false;
+    m_closedByPeer = false;
+    m_input.clear();
+    m_replies.clear();
+    m_outgoing.clear();
+}
+
+LineResult NetworkLine::readState() {
+    if (m_socket < 0)
+        return {LineResult::Kind::Gone, EBADF};
+    return {};
+}
+
+LineResult NetworkLine::writeState(const LineSettings& settings) {
+    if (m_socket < 0)
+        return {LineResult::Kind::Gone, EBADF};
+    if (!m_telnet)
+        return {};
+    m_codec.setSettings(settings, m_replies);
+    return sendReplies();
+}
+
+LineResult NetworkLine::purge(bool input, bool) {
+    const LineResult r = pump();
+    if (input)
+        m_input.clear();
+    return r;
+}
+
+LineResult NetworkLine::status(LineStatus& out) {
+    out = {};
+    if (m_socket < 0)
+        return {LineResult::Kind::Gone, EBADF};
+    const LineResult r = pump();
+    out.waiting = m_input.size();
+    // What arrived before the end is still handed over.
+    return m_input.empty() ? r : LineResult{};
+}
+
+LineResult NetworkLine::read(std::span<std::uint8_t> out, std::size_t& got) {
+    got = 0;
+    if (m_socket < 0)
+        return {LineResult::Kind::Gone, EBADF};
+    const LineResult r = pump();
+    got = std::min(out.size(), m_input.size());
+    std::copy_n(m_input.begin(), got, out.begin());
+    m_input.erase(m_input.begin(), m_input.begin() + static_cast<std::ptrdiff_t>(got));
+    return got == 0 && !out.empty() ? r : LineResult{};
+}
+
+LineResult NetworkLine::write(std::span<const std::uint8_t> bytes, Clock& clock,
+                              Clock::Duration timeout) {
+    if (m_socket < 0)
+        return {LineResult::Kind::Gone, EBADF};
+    m_outgoing.clear();
+    if (m_telnet) {
+        m_outgoing.swap(m_replies);
+        TelnetCodec::escape(bytes, m_outgoing);
+    } else {
+        m_outgoing.assign(bytes.begin(), bytes.end());
+    }
+    return sendAll(m_outgoing, clock, timeout);
+}
+
+LineResult NetworkLine::pump() {
+    if (m_closedByPeer)
+        return lostWith(EIO);
+    // Bounded, so that a peer that floods cannot grow the buffer without end.
+    constexpr std::size_t kInputLimit = 1 << 20;
+    std::array<std::uint8_t, 4096> buffer{};
+    while (m_input.size() < kInputLimit) {
+        const ssize_t n = ::recv(m_socket, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (n == 0) {
+            m_closedByPeer = true;
+            return lostWith(EIO);
+        }
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                break;
+            return lostWith(errno);
+        }
+        const auto received = std::span(buffer.data(), static_cast<std::size_t>(n));
+        if (m_telnet)
+            m_codec.feed(received, m_input, m_replies);
+        else
+            m_input.insert(m_input.end(), received.begin(), received.end());
+    }
+    return sendReplies();
+}
+
+LineResult NetworkLine::sendReplies() {
+    if (m_replies.empty())
+        return {};
+    const std::vector<std::uint8_t> replies = std::exchange(m_replies, {});
+    return sendAll(replies, steadyClock(), Clock::Duration{1000});
+}
+
+LineResult NetworkLine::sendAll(std::span<const std::uint8_t> bytes, Clock& clock,
+                                Clock::Duration timeout) {
+    const Clock::TimePoint end = clock.now() + timeout;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::send(m_socket, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return lostWith(errno);
+        const auto left = std::chrono::duration_cast<Clock::Duration>(end - clock.now());
+        if (left <= Clock::Duration::zero())
+            return {LineResult::Kind::Failed, ETIMEDOUT};
+        pollfd p{m_socket, POLLOUT, 0};
+        if (clock.poll(std::span<pollfd>(&p, 1), left) < 0)
+            return lostWith(errno);
+        if (p.revents & (POLLHUP | POLLERR | POLLNVAL))
+            return lostWith(EIO);
+    }
+    return {};
+}
+
+} // namespace kesmo

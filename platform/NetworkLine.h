@@ -1,0 +1,113 @@
+#pragma once
+
+#include "platform/SerialLine.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kesmo {
+
+// tcp://HOST:PORT carries the bytes as they are; rfc2217://HOST:PORT is a telnet session with
+// the COM-PORT-OPTION of RFC 2217. HOST is a name, an IPv4 address or an IPv6 one in brackets.
+struct LineAddress {
+    enum class Scheme { Tcp, Rfc2217 };
+    Scheme scheme = Scheme::Tcp;
+    std::string host;
+    std::string port;
+};
+
+// True when the name starts with a scheme a network line knows, well formed or not.
+bool hasLineScheme(std::string_view name);
+// The address, or nullopt when the name has no known scheme or is malformed.
+std::optional<LineAddress> parseLineAddress(std::string_view name);
+
+// A network line for a name with a scheme, else a serial line on termios.
+std::unique_ptr<SerialLine> makeLine(std::string_view name);
+
+namespace telnet {
+inline constexpr std::uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251,
+                              kSb = 250, kSe = 240;
+inline constexpr std::uint8_t kBinary = 0, kSuppressGoAhead = 3, kComPort = 44;
+// COM-PORT-OPTION commands from the client; the server answers with 100 added.
+inline constexpr std::uint8_t kSetBaudRate = 1, kSetDataSize = 2, kSetParity = 3, kSetStopSize = 4;
+} // namespace telnet
+
+// The client side of a telnet session that carries binary data and asks for the line settings
+// by RFC 2217: escapes what goes out, strips the negotiation from what comes in and answers it.
+class TelnetCodec {
+public:
+    explicit TelnetCodec(const LineSettings& settings = {}) : m_settings(settings) {}
+
+    // What the client says first: it will send binary and the COM-PORT-OPTION, and asks the
+    // server to send binary and suppress go-ahead.
+    std::vector<std::uint8_t> opening();
+    // Data with every 0xFF doubled, appended to `out`.
+    static void escape(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& out);
+    // Takes received bytes: data is appended to `data`, answers to the server to `replies`.
+    void feed(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& data,
+              std::vector<std::uint8_t>& replies);
+    // New line settings: sent at once when the server has agreed to the COM-PORT-OPTION,
+    // else when it does.
+    void setSettings(const LineSettings& settings, std::vector<std::uint8_t>& replies);
+
+    // The server has answered the COM-PORT-OPTION, either way.
+    bool comPortAnswered() const { return m_comPortAnswered; }
+    bool comPortAgreed() const { return m_comPortAgreed; }
+
+private:
+    enum class State { Data, Iac, Option, Sub, SubIac };
+    void option(std::uint8_t command, std::uint8_t code, std::vector<std::uint8_t>& replies);
+    void settingsRequests(std::vector<std::uint8_t>& out) const;
+
+    LineSettings m_settings;
+    State m_state = State::Data;
+    std::uint8_t m_command = 0;
+    std::size_t m_subLength = 0;
+    // Options we offered (WILL) or asked for (DO) and have not had refused.
+    bool m_willSent[256]{}, m_doSent[256]{};
+    bool m_comPortAnswered = false, m_comPortAgreed = false;
+};
+
+// A serial line reached over TCP, raw or through RFC 2217. Connecting gives up after
+// kConnectTimeout; a refused, unanswered or unknown address fails as a port that cannot be
+// opened, and a reset or closed connection as a port that went away.
+class NetworkLine final : public SerialLine {
+public:
+    NetworkLine() = default;
+    ~NetworkLine() override;
+
+    LineResult open(const std::string& address) override;
+    void close() override;
+    bool isOpen() const override { return m_socket >= 0; }
+    int fd() const override { return m_socket; }
+    LineResult readState() override;
+    LineResult writeState(const LineSettings& settings) override;
+    LineResult purge(bool input = true, bool output = true) override;
+    LineResult status(LineStatus& out) override;
+    LineResult read(std::span<std::uint8_t> out, std::size_t& got) override;
+    LineResult write(std::span<const std::uint8_t> bytes, Clock& clock,
+                     Clock::Duration timeout) override;
+
+    static constexpr std::chrono::milliseconds kConnectTimeout{3000};
+
+private:
+    // Takes in what the socket holds; Gone once the other end closed or reset.
+    LineResult pump();
+    // Sends all bytes, waiting up to `timeout` for room.
+    LineResult sendAll(std::span<const std::uint8_t> bytes, Clock& clock, Clock::Duration timeout);
+    LineResult sendReplies();
+
+    int m_socket = -1;
+    bool m_telnet = false;
+    bool m_closedByPeer = false;
+    TelnetCodec m_codec;
+    std::vector<std::uint8_t> m_input, m_replies, m_outgoing;
+};
+
+} // namespace kesmo

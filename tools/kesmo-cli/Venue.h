@@ -1,0 +1,57 @@
+#pragma once
+
+#include "tools/kesmo-cli/Cli.h"
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// `venue`: one command over every room of a venue, the rooms in parallel.
+namespace kesmo::cli {
+
+struct Room {
+    std::string name;
+    std::string address; // a port name, a path or a network address
+    int line = 0;
+};
+
+// The rooms of a venue file: one "NAME ADDRESS" a line, "#" starts a comment. On a malformed
+// line or a name given twice, `error` names the line and nothing is returned.
+std::vector<Room> parseVenue(std::string_view text, std::string& error);
+
+// A child process's exit status and output. The child is killed at the time limit.
+struct ChildRun {
+    int status = -1;
+    bool timedOut = false;
+    std::string out, err;
+};
+ChildRun runChild(const std::string& program, const std::vector<std::string>& args,
+                  std::chrono::milliseconds limit);
+
+int runVenue(Invocation& inv);
+
+inline constexpr std::string_view kVenueDetails =
+    "FILE holds one room a line, NAME ADDRESS (a port name, a path, tcp://HOST:PORT or\n"
+    "rfc2217://HOST:PORT); \"#\" starts a comment. Names are letters, digits, \".\", \"_\" and\n"
+    "\"-\"; a name given twice or a malformed line is refused with its line number (exit 5).\n"
+    "  status              per room: answers or not, identity flags, working mode and name\n"
+    "  backup DIR          each room's stored modes into DIR/NAME.dat\n"
+    "  restore DIR         each room's stored modes from DIR/NAME.dat\n"
+    "  apply PRESET.dia    write the preset to each room's working mode, read it back and\n"
+    "                      compare the mode image; byte 2706 (the scene the processor reports),\n"
+    "                      byte 2711 (the checksum the program recomputes) and the channels a\n"
+    "                      link copies (recomputed from their partners) are compared with what\n"
+    "                      the program sends, not with the file\n"
+    "  diff PRESET.dia     per room, the fields in which the working mode differs from the\n"
+    "                      preset, named as by diff (device -> preset)\n"
+    "Options:\n"
+    "  --jobs N            rooms worked on at once (default 8)\n"
+    "  --rooms A,B,...     only these rooms\n"
+    "  --json              the summary as JSON\n"
+    "  --time-limit S      seconds each room may take (default: status and diff 30,\n"
+    "                      apply 90, backup and restore 150)\n"
+    "Each room runs in its own kesmo-cli process; one room's failure never stops the others.\n"
+    "Exit status 0 when every room succeeded, 6 when some failed.\n";
+
+} // namespace kesmo::cli
