@@ -2,6 +2,9 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <cstdio>
+#include <cstdlib>
 
 namespace kesmo {
 
@@ -23,9 +26,63 @@ public:
         const QString chosen = QFileDialog::getSaveFileName(parent, QString(), folder, filter);
         return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen);
     }
+    int ask(QWidget* parent, const QString& text, const QString& caption,
+            const QStringList& buttons, int escape) override {
+        QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
+        QList<QAbstractButton*> added;
+        for (const QString& label : buttons)
+            added.push_back(box.addButton(label, QMessageBox::ActionRole));
+        if (added.isEmpty())
+            return -1;
+        box.setDefaultButton(qobject_cast<QPushButton*>(added.front()));
+        if (escape >= 0 && escape < added.size())
+            box.setEscapeButton(added[escape]);
+        box.exec();
+        const auto chosen = added.indexOf(box.clickedButton());
+        return chosen < 0 ? escape : static_cast<int>(chosen);
+    }
 };
 
-RealDialogs& realDialogs() {
+// The test-only hook: a separately started program answers from its environment.
+class ScriptedDialogs final : public DialogSeam {
+public:
+    explicit ScriptedDialogs(const char* answers)
+        : m_answers(QString::fromUtf8(answers).split(QLatin1Char(','), Qt::SkipEmptyParts)) {}
+    void message(QWidget*, const QString& text, const QString&) override {
+        std::fprintf(stderr, "kesmo: message: %s\n", text.toUtf8().constData());
+    }
+    std::optional<QString> openFile(QWidget*, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> saveFile(QWidget*, const QString&, const QString&) override {
+        if (const char* path = std::getenv("KESMO_DIALOG_SAVE"))
+            return QString::fromUtf8(path);
+        return std::nullopt;
+    }
+    int ask(QWidget*, const QString& text, const QString&, const QStringList& buttons,
+            int escape) override {
+        int chosen = escape;
+        if (!m_answers.isEmpty()) {
+            bool ok = false;
+            const int n = m_answers.takeFirst().trimmed().toInt(&ok);
+            if (ok && n >= 0 && n < buttons.size())
+                chosen = n;
+        }
+        std::fprintf(stderr, "kesmo: question: %s -> %s\n", text.toUtf8().constData(),
+                     chosen >= 0 && chosen < buttons.size() ? buttons[chosen].toUtf8().constData()
+                                                            : "");
+        return chosen;
+    }
+
+private:
+    QStringList m_answers;
+};
+
+DialogSeam& realDialogs() {
+    if (const char* answers = std::getenv("KESMO_DIALOG_ANSWERS")) {
+        static ScriptedDialogs scripted(answers);
+        return scripted;
+    }
     static RealDialogs dialogs;
     return dialogs;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -20,9 +21,24 @@ public:
                                             const QString& filter) = 0;
     virtual std::optional<QString> saveFile(QWidget* parent, const QString& folder,
                                             const QString& filter) = 0;
+    // A question with a button for each answer, the first button the default. Returns the
+    // index of the button chosen; closing the box (Escape) answers `escape`, and so does a seam
+    // that does not answer questions.
+    virtual int ask(QWidget* parent, const QString& text, const QString& caption,
+                    const QStringList& buttons, int escape) {
+        (void)parent;
+        (void)text;
+        (void)caption;
+        (void)buttons;
+        return escape;
+    }
 };
 
 // The seam in use: the real dialogs unless a test installed its own (nullptr restores them).
+// With KESMO_DIALOG_ANSWERS set (a test-only hook, off unless set) the real seam shows nothing:
+// it answers questions from that comma-separated list of button indexes in turn (the escape
+// answer once the list is used up), prints messages to standard error and cancels file
+// dialogs, except that a save dialog answers KESMO_DIALOG_SAVE when that is set.
 DialogSeam& dialogSeam();
 void setDialogSeam(DialogSeam* seam);
 

@@ -1,10 +1,12 @@
 #include "shell/KesmoApp.h"
 
 #include "filters/BandSets.h"
+#include "model/RecoveryFile.h"
 #include "model/WorkingModel.h"
 #include "platform/Ch9326.h"
 #include "resources/Skin.h"
 #include "shell/KesmoDlg.h"
+#include "shell/SignalCloser.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -27,7 +29,9 @@ KesmoApp::KesmoApp(int& argc, char** argv)
 
     KesmoSetup setup;
     setup.systemLocale = QLocale::system().name().toStdString();
+    setup.recoveryFolder = recoveryFolder();
     m_window = std::make_unique<KesmoDlg>(setup);
+    new SignalCloser(*m_window);
 }
 
 KesmoApp::~KesmoApp() {
