@@ -10,6 +10,9 @@ namespace kesmo {
 
 namespace {
 
+// Each button of a question knows its answer: the box may lay them out in another order.
+constexpr const char* kAnswerProperty = "kesmoAnswer";
+
 class RealDialogs final : public DialogSeam {
 public:
     void message(QWidget* parent, const QString& text, const QString& caption) override {
@@ -28,18 +31,11 @@ public:
     }
     int ask(QWidget* parent, const QString& text, const QString& caption,
             const QStringList& buttons, int escape) override {
-        QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
-        QList<QAbstractButton*> added;
-        for (const QString& label : buttons)
-            added.push_back(box.addButton(label, QMessageBox::ActionRole));
-        if (added.isEmpty())
-            return -1;
-        box.setDefaultButton(qobject_cast<QPushButton*>(added.front()));
-        if (escape >= 0 && escape < added.size())
-            box.setEscapeButton(added[escape]);
-        box.exec();
-        const auto chosen = added.indexOf(box.clickedButton());
-        return chosen < 0 ? escape : static_cast<int>(chosen);
+        const std::unique_ptr<QMessageBox> box =
+            questionBox(parent, text, caption, buttons, escape);
+        box->exec();
+        const QAbstractButton* clicked = box->clickedButton();
+        return clicked != nullptr ? clicked->property(kAnswerProperty).toInt() : escape;
     }
 };
 
@@ -90,6 +86,23 @@ DialogSeam& realDialogs() {
 DialogSeam* g_seam = nullptr;
 
 } // namespace
+
+std::unique_ptr<QMessageBox> questionBox(QWidget* parent, const QString& text,
+                                         const QString& caption, const QStringList& buttons,
+                                         int escape) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, caption, text,
+                                             QMessageBox::NoButton, parent);
+    QList<QPushButton*> added;
+    for (const QString& label : buttons) {
+        added.push_back(box->addButton(label, QMessageBox::ActionRole));
+        added.back()->setProperty(kAnswerProperty, static_cast<int>(added.size()) - 1);
+    }
+    if (!added.isEmpty())
+        box->setDefaultButton(added.front());
+    if (escape >= 0 && escape < added.size())
+        box->setEscapeButton(added[escape]);
+    return box;
+}
 
 DialogSeam& dialogSeam() {
     return g_seam != nullptr ? *g_seam : realDialogs();

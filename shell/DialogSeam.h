@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
+class QMessageBox;
 class QWidget;
 
 namespace kesmo {
@@ -33,6 +35,11 @@ public:
         return escape;
     }
 };
+
+// The box the real seam shows for a question (tests grab it to look at it).
+std::unique_ptr<QMessageBox> questionBox(QWidget* parent, const QString& text,
+                                         const QString& caption, const QStringList& buttons,
+                                         int escape);
 
 // The seam in use: the real dialogs unless a test installed its own (nullptr restores them).
 // With KESMO_DIALOG_ANSWERS set (a test-only hook, off unless set) the real seam shows nothing:
