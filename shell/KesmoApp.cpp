@@ -7,6 +7,7 @@
 #include "resources/Skin.h"
 #include "shell/KesmoDlg.h"
 #include "shell/SignalCloser.h"
+#include "shell/TestEditHook.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -32,6 +33,7 @@ KesmoApp::KesmoApp(int& argc, char** argv)
     setup.recoveryFolder = recoveryFolder();
     m_window = std::make_unique<KesmoDlg>(setup);
     new SignalCloser(*m_window);
+    TestEditHook::install(*m_window);
 }
 
 KesmoApp::~KesmoApp() {
