@@ -19,7 +19,6 @@
 #include "pages/SysDlg.h"
 #include "resources/Skin.h"
 #include "shell/CloseGuard.h"
-#include "shell/ConnectionEdits.h"
 #include "shell/DialogSeam.h"
 #include "shell/Recovery.h"
 #include "shell/Show_Dlg.h"
@@ -609,14 +608,8 @@ void KesmoDlg::closeEvent(QCloseEvent* event) {
         return;
     }
     m_closing = true;
-    if (m_recovery != nullptr) {
-        bool atStake = false;
-        {
-            std::lock_guard lock(modelLock());
-            atStake = editsAtStake(store());
-        }
-        m_recovery->finish(outcome == CloseGuard::Outcome::Offline && atStake);
-    }
+    if (m_recovery != nullptr)
+        m_recovery->finish(outcome == CloseGuard::Outcome::Offline);
     closeLink();
     event->accept();
 }

@@ -91,8 +91,13 @@ void Recovery::keep() {
     }
 }
 
-void Recovery::finish(bool editsRemain) {
+void Recovery::finish(bool neverConnected) {
     m_timer.stop();
+    bool editsRemain = false;
+    if (neverConnected) {
+        std::lock_guard lock(modelLock());
+        editsRemain = differsFromReference(m_store);
+    }
     if (editsRemain) {
         // The gap must not hold back the last state.
         m_lastWrite = {};

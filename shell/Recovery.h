@@ -34,8 +34,9 @@ public:
     // Writes now when the working copy holds edits and differs from what was last written;
     // removes the file once it holds none. The timer calls it.
     void keep();
-    // A normal exit: the file goes, unless edits remain that are neither delivered nor saved.
-    void finish(bool editsRemain);
+    // A normal exit: the file goes once every change is on the processor, saved, or given up
+    // in the close question. A window that never reached the processor keeps its edits here.
+    void finish(bool neverConnected);
 
 private:
     using Snapshot = std::array<std::uint8_t, kSingleModeFileSize>;
