@@ -70,6 +70,9 @@ bool Recovery::offerRestore() {
 }
 
 void Recovery::keep() {
+    // While the handshake replaces the working copy, it is neither the old edits nor the new.
+    if (linkState().awaitingWorkingMode != 0)
+        return;
     Snapshot now{};
     RecoveryRecord record;
     {

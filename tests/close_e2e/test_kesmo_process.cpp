@@ -148,17 +148,23 @@ TEST_F(KesmoProcessTest, AfterSigkillTheNextStartRestoresAndSendsTheEdits) {
     sim.engine.addFault({sim::Fault::silent(), 3, std::nullopt}); // the band's change
     auto env = environment("");
     env["KESMO_TEST_EDIT"] = "system.musicVolume=29,musicLeft.eq[0].gain=150";
+    const std::size_t gain = findField("musicLeft.eq[0].gain")->offset;
     {
         Editor first(root, env);
         ASSERT_TRUE(first.logged("kesmo: test edit done", std::chrono::seconds(30))) << first.log();
-        ASSERT_TRUE(
-            eventually([&] { return fs::exists(recoveryFile()); }, std::chrono::seconds(10)));
+        // The file that holds the edits, not one written before them.
+        ASSERT_TRUE(eventually(
+            [&] {
+                RecoveryRecord r;
+                return readRecovery(recoveryFile(), r) == RecoveryState::Good &&
+                       r.dia[layout::kSystemBlockSize + gain] == 150;
+            },
+            std::chrono::seconds(10)));
         first.signal(SIGKILL);
         ASSERT_TRUE(first.ended(std::chrono::seconds(10)).has_value());
     }
     RecoveryRecord saved;
     ASSERT_EQ(readRecovery(recoveryFile(), saved), RecoveryState::Good);
-    const std::size_t gain = findField("musicLeft.eq[0].gain")->offset;
     ASSERT_EQ(saved.dia[layout::kSystemBlockSize + gain], 150);
     ASSERT_EQ(saved.dia[sb::kMusicVolume], 29);
     ASSERT_NE(sim.engine.state().working[gain], 150);
