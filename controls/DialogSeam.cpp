@@ -5,10 +5,16 @@
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <cstdio>
+#include <cstdlib>
 
 namespace kesmo {
 
 namespace {
+
+// Each button of a question knows its answer: the box may lay them out in another order.
+constexpr const char* kAnswerProperty = "kesmoAnswer";
 
 class RealDialogs final : public DialogSeam {
 public:
@@ -49,9 +55,56 @@ public:
             QInputDialog::getItem(parent, caption, label, choices, 0, true, &ok).trimmed();
         return ok && !text.isEmpty() ? std::optional<QString>(text) : std::nullopt;
     }
+    int ask(QWidget* parent, const QString& text, const QString& caption,
+            const QStringList& buttons, int escape) override {
+        const std::unique_ptr<QMessageBox> box =
+            questionBox(parent, text, caption, buttons, escape);
+        box->exec();
+        const QAbstractButton* clicked = box->clickedButton();
+        return clicked != nullptr ? clicked->property(kAnswerProperty).toInt() : escape;
+    }
 };
 
-RealDialogs& realDialogs() {
+// The test-only hook: a separately started program answers from its environment.
+class ScriptedDialogs final : public DialogSeam {
+public:
+    explicit ScriptedDialogs(const char* answers)
+        : m_answers(QString::fromUtf8(answers).split(QLatin1Char(','), Qt::SkipEmptyParts)) {}
+    void message(QWidget*, const QString& text, const QString&) override {
+        std::fprintf(stderr, "kesmo: message: %s\n", text.toUtf8().constData());
+    }
+    std::optional<QString> openFile(QWidget*, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> saveFile(QWidget*, const QString&, const QString&) override {
+        if (const char* path = std::getenv("KESMO_DIALOG_SAVE"))
+            return QString::fromUtf8(path);
+        return std::nullopt;
+    }
+    int ask(QWidget*, const QString& text, const QString&, const QStringList& buttons,
+            int escape) override {
+        int chosen = escape;
+        if (!m_answers.isEmpty()) {
+            bool ok = false;
+            const int n = m_answers.takeFirst().trimmed().toInt(&ok);
+            if (ok && n >= 0 && n < buttons.size())
+                chosen = n;
+        }
+        std::fprintf(stderr, "kesmo: question: %s -> %s\n", text.toUtf8().constData(),
+                     chosen >= 0 && chosen < buttons.size() ? buttons[chosen].toUtf8().constData()
+                                                            : "");
+        return chosen;
+    }
+
+private:
+    QStringList m_answers;
+};
+
+DialogSeam& realDialogs() {
+    if (const char* answers = std::getenv("KESMO_DIALOG_ANSWERS")) {
+        static ScriptedDialogs scripted(answers);
+        return scripted;
+    }
     static RealDialogs dialogs;
     return dialogs;
 }
@@ -63,6 +116,23 @@ DialogSeam* g_seam = nullptr;
 std::optional<QString> DialogSeam::askText(QWidget*, const QString&, const QString&,
                                            const QStringList&) {
     return std::nullopt;
+}
+
+std::unique_ptr<QMessageBox> questionBox(QWidget* parent, const QString& text,
+                                         const QString& caption, const QStringList& buttons,
+                                         int escape) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, caption, text,
+                                             QMessageBox::NoButton, parent);
+    QList<QPushButton*> added;
+    for (const QString& label : buttons) {
+        added.push_back(box->addButton(label, QMessageBox::ActionRole));
+        added.back()->setProperty(kAnswerProperty, static_cast<int>(added.size()) - 1);
+    }
+    if (!added.isEmpty())
+        box->setDefaultButton(added.front());
+    if (escape >= 0 && escape < added.size())
+        box->setEscapeButton(added[escape]);
+    return box;
 }
 
 DialogSeam& dialogSeam() {

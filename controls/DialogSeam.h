@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
+class QMessageBox;
 class QWidget;
 
 namespace kesmo {
@@ -34,9 +36,29 @@ public:
     // cancelled, which is what a seam that does not answer it says.
     virtual std::optional<QString> askText(QWidget* parent, const QString& caption,
                                            const QString& label, const QStringList& choices);
+    // A question with a button for each answer, the first button the default. Returns the
+    // index of the button chosen; closing the box (Escape) answers `escape`, and so does a seam
+    // that does not answer questions.
+    virtual int ask(QWidget* parent, const QString& text, const QString& caption,
+                    const QStringList& buttons, int escape) {
+        (void)parent;
+        (void)text;
+        (void)caption;
+        (void)buttons;
+        return escape;
+    }
 };
 
+// The box the real seam shows for a question (tests grab it to look at it).
+std::unique_ptr<QMessageBox> questionBox(QWidget* parent, const QString& text,
+                                         const QString& caption, const QStringList& buttons,
+                                         int escape);
+
 // The seam in use: the real dialogs unless a test installed its own (nullptr restores them).
+// With KESMO_DIALOG_ANSWERS set (a test-only hook, off unless set) the real seam shows nothing:
+// it answers questions from that comma-separated list of button indexes in turn (the escape
+// answer once the list is used up), prints messages to standard error and cancels file
+// dialogs, except that a save dialog answers KESMO_DIALOG_SAVE when that is set.
 DialogSeam& dialogSeam();
 void setDialogSeam(DialogSeam* seam);
 

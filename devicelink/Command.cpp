@@ -24,7 +24,8 @@ constexpr std::uint8_t kMeterLevels = codeValue(CommandCode::MeterLevels),
                        kReadNames = codeValue(CommandCode::ReadNames),
                        kReadSystemBlock = codeValue(CommandCode::ReadSystemBlock),
                        kReadMode = codeValue(CommandCode::ReadMode),
-                       kRecallMode = codeValue(CommandCode::RecallMode);
+                       kRecallMode = codeValue(CommandCode::RecallMode),
+                       kWriteName = codeValue(CommandCode::WriteName);
 
 // Smallest length field of a frame that carries everything its code reads.
 std::size_t minimumLength(std::uint8_t code) {
@@ -164,6 +165,11 @@ int Command::completeFrame(Frame& rx) {
             rx.setField(Frame::kRxError, 1);
             return 0;
         }
+        // Store Mode is done: the device stored what it had, which is the mirror.
+        if (rx[4] == kWriteName) {
+            m_store.reference.assign(m_store.mirror);
+            m_store.referenceSystem.assign(m_store.mirrorSystem);
+        }
     } else if (!dispatchFrame(rx)) {
         rx.setField(Frame::kRxError, 1);
         return 0;
@@ -175,6 +181,7 @@ int Command::completeFrame(Frame& rx) {
 void Command::endExchange(Frame& rx) {
     if (m_inFlight->field(Frame::kAwaitReply) != 0)
         m_link.replyPending = 0;
+    m_link.changeUnacknowledged = 0;
     rx.clear();
     m_inFlight->clearFromCode();
 }
@@ -206,7 +213,7 @@ bool Command::dispatchFrame(const Frame& frame) {
     case kReadNames: {
         const int n = data[5];
         const std::span<const std::uint8_t> name(data + 6, image::kNameSize);
-        if (n == 0)
+        if (n == 0 && m_link.keepWorkingCopy == 0)
             m_store.working.write(image::kName, name);
         else if (storedIndex(n))
             m_store.storedMode(n).write(image::kName, name);
@@ -216,8 +223,17 @@ bool Command::dispatchFrame(const Frame& frame) {
         // This reply has no index byte: the request says where it belongs.
         const std::span<const std::uint8_t> block(data + 5, kSystemBlockSize);
         if (requested == 0) {
+            m_store.mirrorSystem.write(0, block);
+            // Kept settings keep their synced bytes; the synchroniser then sends them.
+            const auto kept = m_store.workingSystem.snapshot();
             m_store.workingSystem.write(0, block);
-            m_store.mirrorSystem.assign(m_store.workingSystem);
+            if (m_link.keepWorkingCopy != 0)
+                m_store.workingSystem.write(
+                    kSyncedSystemFirst,
+                    std::span<const std::uint8_t>(kept).subspan(
+                        kSyncedSystemFirst, kSyncedSystemEnd - kSyncedSystemFirst));
+            else
+                m_store.referenceSystem.assign(m_store.workingSystem);
             auto& staging = m_link.passwordStaging;
             for (std::size_t i = 0; i < kRefreshedBytes; ++i)
                 staging[passwordstaging::kCurrentSystemPassword + i] =
@@ -256,10 +272,17 @@ bool Command::dispatchFrame(const Frame& frame) {
 }
 
 void Command::takeOverWorkingMode(std::span<const std::uint8_t> image) {
-    m_store.working.write(0, image);
-    takeOverImageFromDevice(m_store);
-    markReference(m_store);
+    if (m_link.keepWorkingCopy.exchange(0) != 0) {
+        // The working copy is stored nowhere yet: the reference stays as it was.
+        buildCommand(m_queue, m_store, m_link, CommandCode::WriteMode, 0);
+        m_store.mirror.assign(m_store.working);
+    } else {
+        m_store.working.write(0, image);
+        takeOverImageFromDevice(m_store);
+        markReference(m_store);
+    }
     m_link.awaitingWorkingMode = 0;
+    m_link.changeUnacknowledged = 0;
     postMessage(Message::WorkingModeArrived);
 }
 

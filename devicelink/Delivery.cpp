@@ -30,7 +30,8 @@ void SyncScratch::drain() {
 
 bool editsDelivered(Command& command) {
     LinkState& link = command.link();
-    if (command.queue().hasFrames() || link.replyPending != 0)
+    // A change whose exchange failed stays unacknowledged even once its record is cleared.
+    if (command.queue().hasFrames() || link.replyPending != 0 || link.changeUnacknowledged != 0)
         return false;
     const int code = command.inFlightRecord(link.transport).code();
     if (code != 0 && code != codeValue(CommandCode::MeterLevels) &&

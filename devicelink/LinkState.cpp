@@ -21,6 +21,8 @@ void LinkState::reset() {
     bankHasSystemBlocks = 1;
     awaitingWorkingMode = 0;
     bankValid = 0;
+    keepWorkingCopy = 0;
+    changeUnacknowledged = 0;
     lamps.reset();
     for (auto& b : passwordStaging)
         b = 0;

@@ -41,6 +41,12 @@ struct LinkState {
     // out, no synchroniser step.
     std::atomic<int> awaitingWorkingMode{0};
     std::atomic<std::uint8_t> bankValid{0};
+    // "Send my settings": the handshake's replies fill the mirror only, and the working image
+    // then goes to the device; the current program and passwords are still the device's.
+    std::atomic<int> keepWorkingCopy{0};
+    // A frame that changes the device's settings went out and its exchange has not completed;
+    // it stays set when the link is lost, since the device may not have it.
+    std::atomic<int> changeUnacknowledged{0};
     LampState lamps;
     // Staging record of the password dialogs (21 bytes).
     std::array<std::atomic<std::uint8_t>, passwordstaging::kSize> passwordStaging{};

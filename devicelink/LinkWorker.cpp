@@ -50,7 +50,34 @@ bool LinkWorker::lockModel() {
     return true;
 }
 
+namespace {
+
+// Reads, recalls and meter requests change nothing the user edited.
+bool carriesEdit(int code) {
+    switch (static_cast<CommandCode>(code)) {
+    case CommandCode::MeterLevels:
+    case CommandCode::MeterLimits:
+    case CommandCode::ReadIdentity:
+    case CommandCode::ReadNames:
+    case CommandCode::ReadSystemBlock:
+    case CommandCode::ReadMode:
+    case CommandCode::RecallMode:
+        return false;
+    default:
+        return code != 0;
+    }
+}
+
+} // namespace
+
 bool LinkWorker::fetch() {
+    const bool fetched = fetchFrame();
+    if (fetched && carriesEdit(inFlight().code()))
+        m_command.link().changeUnacknowledged = 1;
+    return fetched;
+}
+
+bool LinkWorker::fetchFrame() {
     Frame& record = inFlight();
     if (m_command.queue().popInto(record))
         return true;

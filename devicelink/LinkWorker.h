@@ -38,6 +38,7 @@ protected:
     // synchroniser step composed in the staging record. While a connection waits for the
     // device's working mode nothing but queued frames goes out: false then.
     bool fetch();
+    bool fetchFrame();
     // Once per run: the worker ends, and PortLost carries the frame in flight's identity flag.
     void declareLost();
     // The transport's records start clean on every port opened.

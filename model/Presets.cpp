@@ -82,7 +82,8 @@ fs::path writeTarget(const fs::path& path) {
 } // namespace
 
 PresetStatus writeFileReplacing(const fs::path& path,
-                                const std::function<std::vector<std::uint8_t>()>& compose) {
+                                const std::function<std::vector<std::uint8_t>()>& compose,
+                                const std::function<bool()>& beforeRename) {
     const fs::path target = writeTarget(path);
     fs::path temp = target;
     temp += ".part";
@@ -97,6 +98,8 @@ PresetStatus writeFileReplacing(const fs::path& path,
         fs::remove(temp, ec);
         return PresetStatus::WriteFailed;
     }
+    if (beforeRename && !beforeRename())
+        return PresetStatus::WriteFailed;
     fs::rename(temp, target, ec);
     if (ec) {
         fs::remove(temp, ec);

@@ -47,8 +47,11 @@ FileBytes readWholeFile(const std::filesystem::path& path);
 // change the model), and its bytes are written, synced and renamed over the target, so a
 // failed write leaves the old file intact and a crash leaves the old or the new one. A target
 // that is a symbolic link is written through the link.
+// `beforeRename` (tests) runs once the temporary file is synced; returning false stops there,
+// as a crash would.
 PresetStatus writeFileReplacing(const std::filesystem::path& path,
-                                const std::function<std::vector<std::uint8_t>()>& compose);
+                                const std::function<std::vector<std::uint8_t>()>& compose,
+                                const std::function<bool()>& beforeRename = {});
 inline PresetStatus writeFileReplacing(const std::filesystem::path& path,
                                        const std::vector<std::uint8_t>& bytes) {
     return writeFileReplacing(path, [&] { return bytes; });

@@ -1,6 +1,7 @@
 #include "model/WorkingModel.h"
 
 #include "model/DataConver.h"
+#include "model/ReferenceCopy.h"
 
 #include <initializer_list>
 #include <system_error>
@@ -177,6 +178,8 @@ void initialiseModel(ParamStore& store, const std::filesystem::path& workingDire
     rebindAll(store);
     setScene(store, 1);
     setSystemDefaults(store.workingSystem);
+    // The defaults hold no edits: nothing is at stake before the first one.
+    markReference(store);
     store.presetFolders = ensurePresetFolders(workingDirectory);
 }
 

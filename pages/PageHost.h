@@ -29,6 +29,9 @@ public:
     // The file commands of the System page.
     virtual void exportMode() = 0;
     virtual void importMode() = 0;
+    // Before Recall replaces the working copy: true when nothing is at stake or the user
+    // agreed to replace it.
+    virtual bool mayReplaceWorkingCopy() { return true; }
     virtual void exportAll() = 0;
     virtual void importAll() = 0;
     // Every page reloads from the model, the top bar too.

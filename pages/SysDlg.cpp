@@ -380,7 +380,7 @@ void SysDlg::modeChosen(int index) {
 
 void SysDlg::recallMode() {
     const int n = m_selectedMode;
-    if (n < 1 || n > kModeCount)
+    if (n < 1 || n > kModeCount || !host().mayReplaceWorkingCopy())
         return;
     host().sendCommand(codeValue(CommandCode::RecallMode), n);
     host().sendCommand(codeValue(CommandCode::ReadSystemBlock), 0);

@@ -2,6 +2,7 @@
 
 #include "model/Presets.h"
 #include "model/WorkingModel.h"
+#include "shell/ConnectionEdits.h"
 
 #include <algorithm>
 #include <mutex>
@@ -22,6 +23,47 @@ ConnectionControl::ConnectionControl(ConnectionUi& ui, Command& command, PortCan
 
 void ConnectionControl::showText(const UiText& text) {
     m_ui.showMessage(text.pick(m_ui.languageFlag()));
+}
+
+int ConnectionControl::ask(const UiText& text, std::initializer_list<UiText> answers) {
+    const int language = m_ui.languageFlag();
+    std::vector<std::string> labels;
+    for (const UiText& answer : answers)
+        labels.emplace_back(answer.pick(language));
+    return m_ui.ask(text.pick(language), labels);
+}
+
+bool ConnectionControl::askBeforeConnect() {
+    m_sendMine = false;
+    bool atStake = false;
+    {
+        std::lock_guard lock(modelLock());
+        atStake = editsAtStake(m_command.store());
+    }
+    if (!atStake)
+        return true;
+    switch (ask(kConnectQuestionText, {kSendMineText, kUseDevicesText, kCancelText})) {
+    case 0:
+        m_sendMine = true;
+        return true;
+    case 1:
+    case -1:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ConnectionControl::mayReplaceWorkingCopy() {
+    bool atStake = false;
+    {
+        std::lock_guard lock(modelLock());
+        atStake = editsAtStake(m_command.store());
+    }
+    if (!atStake)
+        return true;
+    const int answer = ask(kReplaceQuestionText, {kReplaceText, kCancelText});
+    return answer == 0 || answer == -1;
 }
 
 LinkPort* ConnectionControl::portOf(int transportKind) {
@@ -45,6 +87,10 @@ void ConnectionControl::connect() {
         for (std::string& path : m_candidates.usbPaths())
             if (!path.empty())
                 m_usbCandidates.push_back(std::move(path));
+    if ((!m_serialCandidates.empty() || !m_usbCandidates.empty()) && !askBeforeConnect()) {
+        link.connectAttempt = 0;
+        return;
+    }
     startConnecting();
 }
 
@@ -55,6 +101,10 @@ void ConnectionControl::connectTo(const std::string& port) {
     m_serialCandidates = {port};
     m_usbCandidates.clear();
     link.connectAttempt = 1;
+    if (!askBeforeConnect()) {
+        link.connectAttempt = 0;
+        return;
+    }
     startConnecting();
 }
 
@@ -99,6 +149,7 @@ bool ConnectionControl::tryOpen(int transportKind, const std::string& port, bool
             link.connectAttempt = 1;
             takeOverImage(m_command.store(), true);
         }
+        link.keepWorkingCopy = m_sendMine ? 1 : 0;
         buildCommand(m_command.queue(), m_command.store(), link, CommandCode::ReadIdentity, 0);
     }
     if (copyMirror)
@@ -110,6 +161,7 @@ bool ConnectionControl::tryOpen(int transportKind, const std::string& port, bool
     std::lock_guard lock(modelLock());
     link.transport = transport::kNone;
     link.connected = 0;
+    link.keepWorkingCopy = 0;
     m_command.queue().clear();
     m_currentPort.clear();
     return false;
@@ -120,6 +172,7 @@ void ConnectionControl::goOffline() {
     link.transport = transport::kNone;
     link.connected = 0;
     link.replyPending = 0;
+    link.keepWorkingCopy = 0;
     m_currentPort.clear();
     m_ui.hideProgress();
     m_ui.showProgram(true);
@@ -255,30 +308,32 @@ void ConnectionControl::saveBank() {
            });
 }
 
-void ConnectionControl::exportMode() {
-    saveAs(PresetFileKind::SingleMode, presetFolders(m_command.store()).singleModeStart,
-           kesmo::exportMode);
+bool ConnectionControl::saveWorkingCopy() {
+    return saveAs(PresetFileKind::SingleMode, presetFolders(m_command.store()).singleModeStart,
+                  kesmo::exportMode);
 }
 
-void ConnectionControl::saveAs(
+bool ConnectionControl::saveAs(
     PresetFileKind kind, const std::filesystem::path& start,
     const std::function<PresetStatus(ParamStore&, const std::string&)>& write) {
     const std::optional<std::string> chosen = m_ui.saveFile(kind, start);
     if (!chosen)
-        return;
+        return false;
     PresetStatus status;
     {
         std::lock_guard lock(modelLock());
         status = write(m_command.store(), *chosen);
     }
-    if (status != PresetStatus::Done)
-        m_ui.showMessage(kFileWriteErrorText);
+    if (status == PresetStatus::Done)
+        return true;
+    m_ui.showMessage(kFileWriteErrorText);
+    return false;
 }
 
 void ConnectionControl::importMode() {
     const std::optional<std::string> chosen =
         m_ui.openFile(PresetFileKind::SingleMode, presetFolders(m_command.store()).singleModeStart);
-    if (!chosen)
+    if (!chosen || !mayReplaceWorkingCopy())
         return;
     LinkState& link = m_command.link();
     PresetStatus status;
@@ -326,6 +381,12 @@ void ConnectionControl::importAll() {
             sendCommand(CommandCode::WriteMode, 1);
             sendCommand(CommandCode::WriteSystemBlock, 1);
             link.bankHasSystemBlocks = 1;
+            // The device's live mode is still the old one: once the last write is acknowledged,
+            // it recalls the mode shown, and its reply becomes the working copy.
+            const int shown = m_command.store().workingSystem.byte(layout::system::kCurrentMode);
+            if (shown >= 1 && shown <= layout::kStoredModes)
+                buildCommand(m_command.queue(), m_command.store(), link, CommandCode::RecallMode,
+                             shown);
             numberProgressSteps();
             return;
         }

@@ -28,6 +28,19 @@ inline constexpr UiText kFileContentErrorText{"音乐文件读错误", "MusicFil
 inline constexpr const char* kFileOpenErrorText = "File read Error";
 inline constexpr const char* kFileWriteErrorText = "MusicFile Write Error";
 
+// Asked before edits that are stored nowhere would be replaced. Answers in button order.
+inline constexpr UiText kConnectQuestionText{"编辑器中的设置不在处理器上，也未保存。",
+                                             "The editor holds settings that are neither on the "
+                                             "processor nor saved."};
+inline constexpr UiText kSendMineText{"把我的设置发送到处理器",
+                                      "Send my settings to the processor"};
+inline constexpr UiText kUseDevicesText{"使用处理器的设置", "Use the processor's settings"};
+inline constexpr UiText kCancelText{"取消", "Cancel"};
+inline constexpr UiText kReplaceQuestionText{"编辑过的设置未保存，将被替换。",
+                                             "The edited settings are not saved and will be "
+                                             "replaced."};
+inline constexpr UiText kReplaceText{"替换", "Replace"};
+
 enum class PresetFileKind { SingleMode, Bank }; // ".dia" and ".dat"
 
 // What connection control needs of the user interface: the main window implements it with
@@ -56,6 +69,13 @@ public:
     // The System page reloads when it is the current page.
     virtual void reloadSystemPage() = 0;
     virtual int languageFlag() const = 0;
+    // A question; the index of the answer chosen. An interface with no one to ask returns -1,
+    // and the caller goes on as it always did.
+    virtual int ask(const std::string& text, const std::vector<std::string>& answers) {
+        (void)text;
+        (void)answers;
+        return -1;
+    }
 };
 
 // One transport as Connect drives it: open a port (a name or a path), start its worker, close.
@@ -140,8 +160,12 @@ public:
     // Numbers the queued frames 1, 2, ... and starts the bar over them.
     void numberProgressSteps();
 
-    void exportMode();
+    void exportMode() { saveWorkingCopy(); }
+    // Export Mode's file dialog and write; true once the file is written.
+    bool saveWorkingCopy();
     void importMode();
+    // Whether the working copy may be replaced: nothing is at stake, or the user said Replace.
+    bool mayReplaceWorkingCopy();
     // Reads the bank from the device (or, offline, saves the bank loaded before).
     void exportAll() { sendCommand(CommandCode::ReadMode, 1); }
     void importAll();
@@ -158,7 +182,10 @@ private:
     LinkPort* portOf(int transportKind);
     void goOffline();
     void saveBank();
-    void saveAs(PresetFileKind kind, const std::filesystem::path& start,
+    // The connect question; false when the user cancelled.
+    bool askBeforeConnect();
+    int ask(const UiText& text, std::initializer_list<UiText> answers);
+    bool saveAs(PresetFileKind kind, const std::filesystem::path& start,
                 const std::function<PresetStatus(ParamStore&, const std::string&)>& write);
     void showText(const UiText& text);
     // "File read Error" or "MusicFile read Error"; called without ModelLock held.
@@ -171,6 +198,7 @@ private:
     LinkPort* m_usb;
     std::deque<std::string> m_serialCandidates, m_usbCandidates;
     std::string m_currentPort;
+    bool m_sendMine = false;
 };
 
 } // namespace kesmo

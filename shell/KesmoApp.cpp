@@ -1,10 +1,13 @@
 #include "shell/KesmoApp.h"
 
 #include "filters/BandSets.h"
+#include "model/RecoveryFile.h"
 #include "model/WorkingModel.h"
 #include "platform/Ch9326.h"
 #include "resources/Skin.h"
 #include "shell/KesmoDlg.h"
+#include "shell/SignalCloser.h"
+#include "shell/TestEditHook.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -53,7 +56,10 @@ KesmoApp::KesmoApp(int& argc, char** argv, const KesmoOptions& options)
         settings.sync();
     };
     setup.preferredPort = options.port;
+    setup.recoveryFolder = recoveryFolder();
     m_window = std::make_unique<KesmoDlg>(setup);
+    new SignalCloser(*m_window);
+    TestEditHook::install(*m_window);
 }
 
 KesmoApp::~KesmoApp() {

@@ -6,7 +6,6 @@
 #include "controls/EnTabCtrl.h"
 #include "controls/FontStatic.h"
 #include "devicelink/Command.h"
-#include "devicelink/Delivery.h"
 #include "devicelink/PortDiscovery.h"
 #include "devicelink/SerialPort.h"
 #include "devicelink/UsbPort.h"
@@ -22,6 +21,8 @@
 #include "resources/Skin.h"
 #include "controls/DialogSeam.h"
 #include "shell/AddressConnect.h"
+#include "shell/CloseGuard.h"
+#include "shell/Recovery.h"
 #include "shell/Show_Dlg.h"
 #include "shell/UndoController.h"
 
@@ -38,8 +39,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <chrono>
-#include <thread>
 
 namespace kesmo {
 
@@ -226,6 +225,16 @@ KesmoDlg::KesmoDlg(const KesmoSetup& setup)
         UndoController::Hooks{
             [this](CommandCode code, int arg) { m_connection->sendCommand(code, arg); },
             [this] { refreshAll(); }, [this] { return m_languageFlag; }});
+    const auto languageFlag = [this] { return m_languageFlag; };
+    m_closeGuard =
+        std::make_unique<CloseGuard>(*this, *m_command, *m_connection, *m_progress, languageFlag);
+    if (setup.recoveryFolder) {
+        m_recovery = new Recovery(
+            *this, model, *setup.recoveryFolder, [this] { return m_connection->currentPort(); },
+            languageFlag);
+        if (m_recovery->offerRestore())
+            refreshAll();
+    }
     postMessage(this, Message::StartConnect);
 
     const QSize screen = setup.screenSize.value_or(QGuiApplication::primaryScreen() != nullptr
@@ -471,6 +480,18 @@ void KesmoDlg::importMode() {
     m_undo->recordImport([this] { m_connection->importMode(); });
 }
 
+bool KesmoDlg::mayReplaceWorkingCopy() {
+    return m_connection->mayReplaceWorkingCopy();
+}
+
+int KesmoDlg::ask(const std::string& question, const std::vector<std::string>& answers) {
+    QStringList buttons;
+    for (const std::string& answer : answers)
+        buttons.push_back(QString::fromStdString(answer));
+    return dialogSeam().ask(this, QString::fromStdString(question), windowTitle(), buttons,
+                            static_cast<int>(buttons.size()) - 1);
+}
+
 void KesmoDlg::exportAll() {
     m_connection->exportAll();
 }
@@ -500,7 +521,8 @@ void KesmoDlg::hideProgress() {
 }
 
 void KesmoDlg::showMessage(const std::string& message) {
-    if (m_closing)
+    // A link failing while the window closes is the close question's business.
+    if (m_closing || m_closeGuard->deciding())
         return;
     dialogSeam().message(this, QString::fromStdString(message), windowTitle());
 }
@@ -548,6 +570,7 @@ bool KesmoDlg::onMessage(Message message, std::intptr_t wParam, std::intptr_t lP
         m_undo->newHistory();
         refreshAll();
         showProgram(true);
+        m_closeGuard->linkUsed();
         return true;
     }
     case Message::LampsArrived:
@@ -607,29 +630,16 @@ void KesmoDlg::showAbout() {
 }
 
 void KesmoDlg::closeEvent(QCloseEvent* event) {
-    deliverLastEdits();
+    const CloseGuard::Outcome outcome = m_closeGuard->prepareClose();
+    if (outcome == CloseGuard::Outcome::Stay) {
+        event->ignore();
+        return;
+    }
+    m_closing = true;
+    if (m_recovery != nullptr)
+        m_recovery->finish(outcome == CloseGuard::Outcome::Offline);
     closeLink();
     event->accept();
-}
-
-void KesmoDlg::deliverLastEdits() {
-    if (m_closing || linkState().connected == 0)
-        return;
-    // A slider released just before closing must still reach the processor; a link that fails
-    // meanwhile ends the wait without a message.
-    m_closing = true;
-    m_progress->busy();
-    const auto deadline = std::chrono::steady_clock::now() + kCloseDeliveryLimit;
-    while (std::chrono::steady_clock::now() < deadline && linkState().connected != 0) {
-        {
-            std::lock_guard lock(modelLock());
-            if (editsDelivered(*m_command))
-                break;
-        }
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    m_progress->hideWindow();
 }
 
 void KesmoDlg::setUpSmallScreen(QSize) {

@@ -11,6 +11,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,8 @@ namespace kesmo {
 class AddressConnect;
 class BandSets;
 class BitButton;
+class CloseGuard;
+class Recovery;
 class BitmapSlider;
 class Edit_Static;
 class EnTabCtrl;
@@ -54,6 +57,8 @@ struct KesmoSetup {
     PortCandidates* candidates = nullptr;
     // The transports' clock; null is the steady clock.
     Clock* clock = nullptr;
+    // Where the crash-recovery file lives; unset keeps none (the program sets it).
+    std::optional<std::filesystem::path> recoveryFolder;
 };
 
 // The main window: the top bar with the master volumes, the page mode and the Connect and
@@ -84,6 +89,7 @@ public:
     int languageFlag() const override { return m_languageFlag; }
     // The measurements on the Music, Mic and output graphs.
     MeasurementOverlay* measurements() const { return m_measurements; }
+    int ask(const std::string& text, const std::vector<std::string>& answers) override;
 
     // PageHost
     ParamStore& store() override;
@@ -94,6 +100,7 @@ public:
     void maximumLowered(int channel) override;
     void exportMode() override;
     void importMode() override;
+    bool mayReplaceWorkingCopy() override;
     void exportAll() override;
     void importAll() override;
 
@@ -103,10 +110,6 @@ public:
     void showAbout();
     // Stops the link: the port's worker is joined and the port closed.
     void closeLink();
-    // While connected: waits, under the busy face and at most kCloseDeliveryLimit, until the
-    // processor has acknowledged every edit.
-    void deliverLastEdits();
-    static constexpr std::chrono::milliseconds kCloseDeliveryLimit{2000};
 
     QWidget* control(int id) const { return m_built.control(id); }
     template <typename T> T* control(int id) const { return m_built.control<T>(id); }
@@ -115,6 +118,9 @@ public:
     Show_Dlg* progress() const { return m_progress; }
     ConnectionControl& connection() { return *m_connection; }
     UndoController& undoController() { return *m_undo; }
+    CloseGuard& closeGuard() { return *m_closeGuard; }
+    // Null unless the setup names a recovery folder.
+    Recovery* recovery() const { return m_recovery; }
     Command& command() { return *m_command; }
     // The client area the template is built in; it moves when a small screen scrolls.
     QWidget* client() const { return m_client; }
@@ -174,6 +180,8 @@ private:
     std::unique_ptr<ConnectionControl> m_connection;
     std::unique_ptr<UndoController> m_undo;
     std::unique_ptr<AddressConnect> m_addressConnect;
+    std::unique_ptr<CloseGuard> m_closeGuard;
+    Recovery* m_recovery = nullptr;
 
     std::array<PageDlg*, 6> m_pages{};
     MainDlg* m_outputPage = nullptr;

@@ -49,6 +49,21 @@ inline constexpr UiText kConnectAddressLabel{"地址（tcp://主机:端口 或 r
                                              "Address (tcp://HOST:PORT or rfc2217://HOST:PORT):"};
 inline constexpr UiText kNotAnAddressText{"不是网络地址：", "Not a network address: "};
 
+// Closing with edits the processor has not acknowledged; %1 is their number.
+inline constexpr UiText kUndeliveredText{"%1 项更改尚未送达处理器。",
+                                         "%1 changes have not reached the processor."};
+inline constexpr UiText kWaitText{"等待", "Wait"};
+inline constexpr UiText kSaveToFileText{"保存到文件…", "Save to file…"};
+inline constexpr UiText kCloseAnywayText{"仍然关闭", "Close anyway"};
+
+// Crash recovery at start-up; %1 is when the settings were saved, or where a damaged file went.
+inline constexpr UiText kRestoreQuestionText{"恢复 %1 的设置吗？", "Restore the settings of %1?"};
+inline constexpr UiText kRestoreText{"恢复", "Restore"};
+inline constexpr UiText kDiscardText{"丢弃", "Discard"};
+inline constexpr UiText kRecoveryDamagedText{"恢复文件已损坏，未载入，已移至 %1。",
+                                             "The recovery file is damaged and was not loaded; "
+                                             "it was moved to %1."};
+
 // 0: English, button hidden; 1: Chinese, button hidden; 2: Chinese on a mainland-Chinese system
 // locale, else English, button shown.
 inline constexpr int kDeliveredLanguageMode = 2;

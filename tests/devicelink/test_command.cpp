@@ -378,3 +378,48 @@ TEST_F(CommandTest, ProcessWideObjectTakesBulkCommands) {
 }
 
 } // namespace
+
+namespace {
+
+// "Send my settings": the handshake's replies fill the mirror; the working image goes out with
+// WriteMode 0, the synced system bytes stay ours, the current program and passwords are the
+// device's, and the reference stays as it was.
+TEST_F(CommandTest, KeptWorkingCopyReceivesTheHandshakeAsMirrorOnly) {
+    const Bytes ours = pattern(kModeImageSize, 40);
+    store->working.write(0, ours);
+    store->workingSystem.setByte(layout::system::kMusicVolume, 33);
+    store->workingSystem.setByte(layout::system::kCurrentMode, 2);
+    store->reference.setByte(9, 0x99);
+    link->keepWorkingCopy = 1;
+
+    Bytes block(kSystemBlockSize, 5);
+    block[layout::system::kCurrentMode] = 6;
+    EXPECT_EQ(receive(hex("FF 55 03 00 81 00 84"), frameBytes(129, block)), 1);
+    EXPECT_EQ(store->workingSystem.byte(layout::system::kMusicVolume), 33);
+    EXPECT_EQ(store->workingSystem.byte(layout::system::kCurrentMode), 6);
+    EXPECT_EQ(store->mirrorSystem.byte(layout::system::kMusicVolume), 5);
+
+    Bytes data{0};
+    const Bytes device = pattern(kModeImageSize, 90);
+    data.insert(data.end(), device.begin(), device.end());
+    EXPECT_EQ(receive(frameBytes(130, {0}), frameBytes(130, data)), 1);
+    EXPECT_EQ(store->working.snapshot()[100], ours[100]);
+    EXPECT_TRUE(store->mirror.sameAs(store->working)) << "WriteMode 0 carries the image";
+    ASSERT_EQ(command->queue().count(), 1u);
+    EXPECT_EQ(command->queue().at(0).frame().code(), 132);
+    EXPECT_EQ(store->reference.byte(9), 0x99);
+    EXPECT_EQ(link->keepWorkingCopy, 0);
+    EXPECT_EQ(link->awaitingWorkingMode, 0);
+}
+
+// Store Mode's acknowledgement: what the device stored, the mirror, becomes the reference.
+TEST_F(CommandTest, StoreModeAcknowledgedMarksTheReference) {
+    store->mirror.setByte(50, 0x42);
+    store->working.setByte(50, 0x43); // an edit made after the store went out
+    putInFlight(hex("FF 55 03 00 86 05 8E"));
+    EXPECT_EQ(feed(hex("FF 55 03 00 86 00 89")), 1);
+    EXPECT_EQ(store->reference.byte(50), 0x42);
+    EXPECT_EQ(link->changeUnacknowledged, 0);
+}
+
+} // namespace

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -59,12 +60,30 @@ public:
                         choices.join(',').toStdString());
         return typed;
     }
+    // Questions are recorded as "text|button|button..." and answered from `answers` in turn,
+    // with the escape answer once they run out.
+    int ask(QWidget*, const QString& text, const QString&, const QStringList& buttons,
+            int escape) override {
+        questions.push_back((QStringList{text} + buttons).join(QLatin1Char('|')).toStdString());
+        if (onAsk)
+            onAsk();
+        if (answers.empty())
+            return escape;
+        const int answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
     std::vector<std::string> messages;
     // The option of an open dialog with one, as ticked; nullopt leaves it as it was.
     std::optional<bool> optionChecked;
     std::vector<std::string> asked;
     std::optional<QString> chosen;
     std::optional<QString> typed; // what askText answers
+    }
+    std::vector<std::string> questions;
+    std::vector<int> answers;
+    // Runs while a question is open (a screenshot of the window behind it, say).
+    std::function<void()> onAsk;
 };
 
 // A fresh process-wide model for each window: defaults, band sets, presets in a scratch folder.

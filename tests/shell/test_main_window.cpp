@@ -323,17 +323,24 @@ TEST_F(MainWindowTest, ClosingDeliversTheLastEdit) {
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
-// A link that fails while the last edits go out ends the wait without a message.
+// A link that fails while the last edits go out ends the wait without a message; the close
+// question says what did not arrive, and Close anyway closes.
 TEST_F(MainWindowTest, ClosingWithAFailingLinkShowsNoMessage) {
     open({sim.path()});
     ASSERT_TRUE(readOut());
-    sim.engine.addFault({sim::Fault::hangUp(), 3, std::nullopt});
+    // The device goes away at the music volume's change (code 1).
+    sim.engine.addFault({sim::Fault::hangUp(), 1, std::nullopt});
     auto& slider = *window->control<BitmapSlider>(3820);
     dragSlider(slider, pixelOf(slider, 23));
+    dialogs.answers = {2};
     const auto start = std::chrono::steady_clock::now();
     window->close();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
     EXPECT_TRUE(dialogs.messages.empty());
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_TRUE(dialogs.questions[0].ends_with(
+        "1 changes have not reached the processor.|Wait|Save to file…|Close anyway"))
+        << dialogs.questions[0];
     EXPECT_FALSE(window->isVisible());
 }
 
