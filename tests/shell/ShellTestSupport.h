@@ -79,7 +79,6 @@ public:
     std::vector<std::string> asked;
     std::optional<QString> chosen;
     std::optional<QString> typed; // what askText answers
-    }
     std::vector<std::string> questions;
     std::vector<int> answers;
     // Runs while a question is open (a screenshot of the window behind it, say).

@@ -1,3 +1,4 @@
+#include "controls/FontStatic.h"
 #include "devicelink/PortDiscovery.h"
 #include "shell/Show_Dlg.h"
 #include "tests/network/Ser2net.h"
@@ -45,13 +46,17 @@ TEST(NetworkWindow, ConnectsThroughTcpFromKesmoPortsAndAnEditReachesTheSimulator
     // Discovery as the program does it: the address comes first among the candidates.
     const ScopedVariable ports(kExtraPortsVariable, server.address(0));
     KesmoSetup setup;
+    setup.languageMode = 0;
     setup.clock = &noPauseClock();
     setup.screenSize = QSize(1920, 1080);
     KesmoDlg window(setup);
     window.show();
+    // The working mode taken over (the program label names it) refreshes the top bar: a drag
+    // before it would be overwritten.
     ASSERT_TRUE(waitFor([&] {
         return linkState().connected != 0 && sim.engine.count(130) >= 1 &&
-               window.progress()->face() == Show_Dlg::Face::Hidden;
+               window.progress()->face() == Show_Dlg::Face::Hidden &&
+               window.control<FontStatic>(3830)->text() != QStringLiteral("Off Line");
     }));
 
     auto& volume = *window.control<BitmapSlider>(3820);
