@@ -203,15 +203,20 @@ bool EQDlg::onMessage(Message message, std::intptr_t wParam, std::intptr_t lPara
     if (m_band == nullptr)
         return PageDlg::onMessage(message, wParam, lParam);
     switch (message) {
+    // A click into a box commits what it shows, which the user did not change: nothing is
+    // written, so a code stored beyond the box's range stays as it came.
     case Message::EditCommitted:
         if (lParam == kGainEdit) {
-            const int code = m_gain->getValue();
-            m_band->setGainCode(code);
-            m_slider->setPosInverted(code);
+            if (const auto code = m_gain->takeUserValue()) {
+                m_band->setGainCode(*code);
+                m_slider->setPosInverted(*code);
+            }
         } else if (lParam == kFrequencyEdit) {
-            m_band->setFrequencyCode(m_frequency->getValue());
+            if (const auto code = m_frequency->takeUserValue())
+                m_band->setFrequencyCode(*code);
         } else if (lParam == kQEdit) {
-            m_band->setQCode(m_q->getValue());
+            if (const auto code = m_q->takeUserValue())
+                m_band->setQCode(*code);
         } else {
             return true;
         }

@@ -31,15 +31,6 @@ inline void pickOnGraph(GraphView& graph, int index) {
     QCoreApplication::sendPostedEvents();
 }
 
-// Typed into a numeric box and committed with Return, as a person does.
-inline void typeInto(QLineEdit& edit, const char* text) {
-    QTest::mouseClick(&edit, Qt::LeftButton);
-    edit.selectAll();
-    QTest::keyClicks(&edit, QString::fromLatin1(text));
-    QTest::keyClick(&edit, Qt::Key_Return);
-    QCoreApplication::sendPostedEvents();
-}
-
 // Every control on screen, the strip's own included: none covers another or the graph, and
 // all lie inside the page.
 inline void expectNoOverlaps(const QWidget& page, const EQDlg& strip) {
@@ -80,6 +71,22 @@ protected:
     }
     void pickOnGraph(int index) { test::pickOnGraph(*page.graph(), index); }
     void dragSlider(int id, int position) { dragPageSlider(*slider(id), position); }
+    // A frequency word from the device beyond its box's range on the right channel, the left
+    // one shown first: the box shows the nearest code, not the left channel's text; a click
+    // into it and out writes nothing; a typed value is written.
+    void expectBeyondRangeFrequencyKept(int editId, std::size_t rightWord) {
+        auto* box = page.template control<QLineEdit>(editId);
+        working().setWord(rightWord, 400);
+        host.bandSets()->rebindAll();
+        ASSERT_NE(box->text(), QStringLiteral("20600Hz"));
+        click(1066);
+        EXPECT_EQ(box->text(), QStringLiteral("20600Hz"));
+        const std::vector<std::uint8_t> before = imageBytes(working());
+        clickInAndOut(*box);
+        EXPECT_EQ(imageBytes(working()), before);
+        typeInto(*box, "1000");
+        EXPECT_EQ(working().word(rightWord), 204);
+    }
     std::vector<int> stripBands() {
         std::vector<int> bands;
         for (int i = 0; i < ChannelPairPage::kStrips; ++i)

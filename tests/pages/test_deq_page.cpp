@@ -357,6 +357,26 @@ TEST_F(DynamicEqPageTest, CodesBeyondTheRangesShowClampedAndStayUntilChanged) {
     // A real change is written.
     type(kGainEdit, "-3");
     EXPECT_EQ(working().byte(record + eqband::kGain), 105);
+
+    // So is the value shown, typed or dragged; a click on the thumb is no change.
+    auto gain = [&] { return working().byte(record + eqband::kGain); };
+    auto storedBeyond = [&] {
+        working().setByte(record + eqband::kGain, 30);
+        host.bandSets()->rebindAll();
+        page.refresh();
+        ASSERT_EQ(edit(kGainEdit)->text(), QStringLiteral("-12.0"));
+    };
+    storedBeyond();
+    BitmapSlider* s = slider(kGainSlider);
+    QTest::mouseClick(s, Qt::LeftButton, {},
+                      along(s, thumbCentre(axisOf(s), s->minimum(), s->maximum(), s->getPos())));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(gain(), 30);
+    type(kGainEdit, "-12");
+    EXPECT_EQ(gain(), 60);
+    storedBeyond();
+    dragToPixel(kGainSlider, s->height() + 30);
+    EXPECT_EQ(gain(), 60);
 }
 
 TEST_F(DynamicEqPageTest, SyncIsTheMusicPagesLinkBothWays) {

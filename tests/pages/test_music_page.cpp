@@ -180,6 +180,10 @@ TEST_F(MusicPageTest, CrossoversEditTheShownChannelThroughTheirFilters) {
     EXPECT_EQ(page.control<NumEdit>(1024)->getValue(), 100);
 }
 
+TEST_F(MusicPageTest, AFrequencyBeyondItsBoxsRangeStaysUntilTyped) {
+    expectBeyondRangeFrequencyKept(1023, image::kMusicRight + music::kHpf + crossover::kFreq);
+}
+
 TEST_F(MusicPageTest, EqBypassTogglesTheShownChannelsByte) {
     click(1068);
     EXPECT_EQ(musicLeft(working()).eqBypass(), 1);
