@@ -365,4 +365,27 @@ void CrossoverControls::picked(StripRow& row, const FieldBinder& binder, CKTVEQ*
     }
 }
 
+const SliderRow* CrossoverControls::sliderMoved(GraphView& graph, CKTVEQ* set,
+                                                const FieldBinder& binder, int sliderId,
+                                                int position) const {
+    const SliderRow* row = binder.sliderMoved(sliderId, position);
+    if (row != nullptr)
+        edited(graph, set, row->sliderId, readField(binder.field(*row), row->shape));
+    return row;
+}
+
+const SliderRow* CrossoverControls::editCommitted(GraphView& graph, CKTVEQ* set,
+                                                  const FieldBinder& binder, int editId) const {
+    const SliderRow* row = binder.editCommitted(editId);
+    if (row != nullptr)
+        edited(graph, set, row->sliderId, readField(binder.field(*row), row->shape));
+    return row;
+}
+
+void CrossoverControls::comboChosen(GraphView& graph, CKTVEQ* set, const FieldBinder& binder,
+                                    int comboId, int index) const {
+    if (binder.comboChanged(comboId, index) != nullptr && index >= 0)
+        edited(graph, set, comboId, index);
+}
+
 } // namespace kesmo

@@ -36,18 +36,12 @@ const ComboRow kCombos[] = {
 constexpr int kFullModeSliders[] = {3601, 3604, 3605, 3608};
 constexpr int kFullModeLabels[] = {3504, 3514, 3517, 3526};
 
+// clang-format off
 constexpr EffectPanelControls kControls{
-    .highPassSlider = 3602,
-    .lowPassSlider = 3603,
-    .highPassSlope = 1025,
-    .lowPassSlope = 3506,
-    .wetToggle = 1064,
-    .dryToggle = 1065,
-    .resetButton = 3550,
-    .bypassButton = 3551,
-    .fullModeSliders = kFullModeSliders,
-    .fullModeLabels = kFullModeLabels,
-};
+    .highPassSlider = 3602, .lowPassSlider = 3603, .highPassSlope = 1025, .lowPassSlope = 3506,
+    .wetToggle = 1064, .dryToggle = 1065, .resetButton = 3550, .bypassButton = 3551, .stripCaptions = 1398,
+    .fullModeSliders = kFullModeSliders, .fullModeLabels = kFullModeLabels};
+// clang-format on
 
 constexpr PageText kTexts[] = {
     {3500, "回声音量", "Echo Wet Volume"},
@@ -59,11 +53,6 @@ constexpr PageText kTexts[] = {
     {3525, "右通道延时", "Echo Right Delay"},
     {3507, "回声高通", "Echo HPF"},
     {3510, "回声低通", "Echo LPF"},
-    {1398, "类型", "Type"},
-    {1399, "增益(dB)", "Gain(dB)"},
-    {1400, "频率(Hz)", "Freq(Hz)"},
-    {1401, "Q值", "Q"},
-    {3550, "EQ重置", "EQ Reset"},
 };
 
 bool isEcho(int channel) {

@@ -9,7 +9,6 @@
 namespace kesmo {
 
 class BitButton;
-class CFilter;
 class GraphView;
 
 // The ids of what an effect panel handles beyond its binding tables.
@@ -18,6 +17,8 @@ struct EffectPanelControls {
     int highPassSlope, lowPassSlope;
     int wetToggle, dryToggle;
     int resetButton, bypassButton;
+    // The caption over the strips' type lists; those over gain, frequency and Q follow it.
+    int stripCaptions;
     // Disabled in Easy mode: sliders through their own flag, labels through the widget's.
     std::span<const int> fullModeSliders;
     std::span<const int> fullModeLabels;
@@ -33,6 +34,8 @@ public:
 
     // Call refresh: which block the panel edits, and every control, follow the image.
     void refresh() override;
+    // The panel's own captions, then those both panels share.
+    void refreshTexts() override;
     void applyUiMode(int uiMode) override;
     // A band picked on the graph: 0..6 a strip, 7 the high-pass, 8 the low-pass.
     void selectBand(int index);
@@ -57,12 +60,7 @@ protected:
 private:
     FieldRef resolve(std::size_t offset) const;
     CKTVEQ* bandSet() const;
-    // The crossover filter a slider or slope combo edits, or nullptr.
-    CFilter* crossover(int controlId) const;
-    void crossoverChanged(int controlId, int code);
-    void sliderMoved(int sliderId, int position);
-    void editCommitted(int editId);
-    void comboChosen(int comboId, int index);
+    CrossoverControls crossovers() const;
     void toggle(std::size_t offset, BitButton* button);
     void resetEqClicked();
 

@@ -33,18 +33,12 @@ const ComboRow kCombos[] = {
 constexpr int kFullModeSliders[] = {3623};
 constexpr int kFullModeLabels[] = {3533};
 
+// clang-format off
 constexpr EffectPanelControls kControls{
-    .highPassSlider = 3620,
-    .lowPassSlider = 3621,
-    .highPassSlope = 3537,
-    .lowPassSlope = 3541,
-    .wetToggle = 3531,
-    .dryToggle = 3534,
-    .resetButton = 1066,
-    .bypassButton = 1067,
-    .fullModeSliders = kFullModeSliders,
-    .fullModeLabels = kFullModeLabels,
-};
+    .highPassSlider = 3620, .lowPassSlider = 3621, .highPassSlope = 3537, .lowPassSlope = 3541,
+    .wetToggle = 3531, .dryToggle = 3534, .resetButton = 1066, .bypassButton = 1067, .stripCaptions = 1402,
+    .fullModeSliders = kFullModeSliders, .fullModeLabels = kFullModeLabels};
+// clang-format on
 
 constexpr PageText kTexts[] = {
     {3528, "混响音量", "Reverb Wet Volume"},
@@ -53,11 +47,6 @@ constexpr PageText kTexts[] = {
     {3547, "混响时间", "Reverb Time"},
     {3536, "高通", "HPF"},
     {3540, "低通", "LPF"},
-    {1402, "类型", "Type"},
-    {1403, "增益(dB)", "Gain(dB)"},
-    {1404, "频率(Hz)", "Freq(Hz)"},
-    {1405, "Q值", "Q"},
-    {1066, "EQ重置", "EQ Reset"},
 };
 
 } // namespace
