@@ -360,52 +360,59 @@ TEST_F(EffectPageTest, TogglesFlipTheirOwnBytes) {
     }
 }
 
+// Every crossover control of each block: a slider moved, a slope chosen and a frequency typed
+// reach the block's record and its filter; the graph shows the crossover edited.
 TEST_F(EffectPageTest, CrossoversEditTheShownBlockThroughTheirFilters) {
+    struct Side {
+        int slider, slope, edit;
+    };
     struct Case {
         int selector;
         int channel;
-        int hpfSlider, hpfEdit, lpfSlope, lpfEdit, lpfSlider;
+        Side high, low;
     };
-    const Case cases[] = {{1065, kEqEchoB, 3602, 3508, 3506, 3511, 3603},
-                          {1066, kEqReverb, 3620, 3538, 3541, 3542, 3621}};
+    const Case cases[] = {{1064, kEqEchoA, {3602, 1025, 3508}, {3603, 3506, 3511}},
+                          {1065, kEqEchoB, {3602, 1025, 3508}, {3603, 3506, 3511}},
+                          {1066, kEqReverb, {3620, 3537, 3538}, {3621, 3541, 3542}}};
     for (const Case& c : cases) {
         choose(c.selector);
         EffectPanel& panel = shown();
         CKTVEQ* set = host.bandSets()->channel(c.channel);
-        const CrossoverView hpf =
-            c.channel == kEqReverb ? reverbBlock(working()).hpf() : echoB(working()).hpf();
-        const CrossoverView lpf =
-            c.channel == kEqReverb ? reverbBlock(working()).lpf() : echoB(working()).lpf();
-        move(panel, c.hpfSlider, Act::End);
-        EXPECT_EQ(hpf.freq(), 361) << c.selector;
-        EXPECT_EQ(panel.control<NumEdit>(c.hpfEdit)->getValue(), 361);
-        EXPECT_DOUBLE_EQ(set->highPass()->frequencyHz(), crossoverFrequencyHz(361));
-        EXPECT_EQ(page.graph()->highlight(), set->highPassIndex());
-        EXPECT_EQ(set->highPassIndex(), 7);
+        const std::size_t block = effectBlockOffset(c.channel);
+        for (const bool high : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.selector << (high ? " high" : " low"));
+            const Side& side = high ? c.high : c.low;
+            const CrossoverView record(working(),
+                                       block + (c.channel == kEqReverb
+                                                    ? (high ? reverb::kHpf : reverb::kLpf)
+                                                    : (high ? echo::kHpf : echo::kLpf)));
+            CFilter* filter = high ? set->highPass() : set->lowPass();
+            const int index = high ? set->highPassIndex() : set->lowPassIndex();
+            const int kind = record.kind();
 
-        auto* slope = panel.control<QComboBox>(c.lpfSlope);
-        slope->setFocus();
-        QTest::keyClick(slope, Qt::Key_End);
-        EXPECT_EQ(lpf.slope(), 12) << c.selector;
-        EXPECT_EQ(set->lowPass()->slope(), 12);
-        EXPECT_EQ(page.graph()->highlight(), 8);
+            move(panel, side.slider, Act::End);
+            EXPECT_EQ(record.freq(), 361);
+            EXPECT_EQ(panel.control<NumEdit>(side.edit)->getValue(), 361);
+            EXPECT_DOUBLE_EQ(filter->frequencyHz(), crossoverFrequencyHz(361));
+            EXPECT_EQ(page.graph()->highlight(), index);
 
-        // A frequency typed and committed with Enter, which leaves the page open.
-        NumEdit* edit = panel.control<NumEdit>(c.lpfEdit);
-        QTest::mouseClick(edit, Qt::LeftButton);
-        edit->selectAll();
-        QTest::keyClicks(edit, QStringLiteral("1000"));
-        QTest::keyClick(edit, Qt::Key_Return);
-        QCoreApplication::sendPostedEvents();
-        const int code = nearestFrequencyCode(1000.0);
-        EXPECT_EQ(lpf.freq(), code) << c.selector;
-        EXPECT_EQ(position(panel, c.lpfSlider), code);
-        EXPECT_DOUBLE_EQ(set->lowPass()->frequencyHz(), crossoverFrequencyHz(code));
-        EXPECT_TRUE(page.isVisible());
-        EXPECT_TRUE(panel.isVisible());
-        // The kind bytes are never touched.
-        EXPECT_EQ(hpf.kind(), 0);
-        EXPECT_EQ(lpf.kind(), 1);
+            auto* slope = panel.control<QComboBox>(side.slope);
+            slope->setFocus();
+            QTest::keyClick(slope, Qt::Key_End);
+            EXPECT_EQ(record.slope(), 12);
+            EXPECT_EQ(filter->slope(), 12);
+
+            // A frequency typed and committed with Enter; the box keeps the focus.
+            NumEdit* edit = panel.control<NumEdit>(side.edit);
+            test::typeInto(*edit, "1000");
+            const int code = nearestFrequencyCode(1000.0);
+            EXPECT_EQ(record.freq(), code);
+            EXPECT_EQ(position(panel, side.slider), code);
+            EXPECT_DOUBLE_EQ(filter->frequencyHz(), crossoverFrequencyHz(code));
+            EXPECT_EQ(QApplication::focusWidget(), edit);
+            // The kind byte is never touched.
+            EXPECT_EQ(record.kind(), kind);
+        }
     }
 }
 

@@ -118,6 +118,8 @@ TEST_F(MusicPageTest, LimiterAndGateAlwaysEditMusicLeft) {
         {1042, 20, music::kLimitRatio, 1043, nullptr},
         {1047, 30, music::kGateThreshold, 1046, "-48dBV"},
         {1047, 0, music::kGateThreshold, 1046, "OFF"},
+        {1050, 7, music::kGateAttack, 1049, nullptr},
+        {1080, 4, music::kGateRelease, 1052, nullptr},
     };
     auto rightBytes = [this] {
         std::vector<std::uint8_t> bytes;
@@ -178,6 +180,36 @@ TEST_F(MusicPageTest, CrossoversEditTheShownChannelThroughTheirFilters) {
     EXPECT_NE(before, 100);
     EXPECT_EQ(slider(1079)->getPos(), 100);
     EXPECT_EQ(page.control<NumEdit>(1024)->getValue(), 100);
+}
+
+// The shown channel's other frequencies: a slider moved or a value typed writes the word and
+// moves the other control.
+TEST_F(MusicPageTest, MainHighPassAndExcitersEditTheShownChannel) {
+    click(1066);
+    struct Case {
+        int slider, edit;
+        std::size_t offset;
+    };
+    const Case cases[] = {
+        {1069, 1022, music::kMainMusicHpf + crossover::kFreq},
+        {1084, 1293, music::kLowExciter + exciter::kFreq},
+        {1085, 1294, music::kHighExciter + exciter::kFreq},
+    };
+    const int typed = nearestFrequencyCode(1000.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slider);
+        auto* box = page.control<NumEdit>(c.edit);
+        const int left = working().word(image::kMusicLeft + c.offset);
+        dragSlider(c.slider, 300);
+        const int dragged = slider(c.slider)->getPos();
+        EXPECT_NEAR(dragged, 300, 3);
+        EXPECT_EQ(working().word(image::kMusicRight + c.offset), dragged);
+        EXPECT_EQ(box->getValue(), dragged);
+        test::typeInto(*box, "1000");
+        EXPECT_EQ(working().word(image::kMusicRight + c.offset), typed);
+        EXPECT_EQ(slider(c.slider)->getPos(), typed);
+        EXPECT_EQ(working().word(image::kMusicLeft + c.offset), left);
+    }
 }
 
 TEST_F(MusicPageTest, AFrequencyBeyondItsBoxsRangeStaysUntilTyped) {
