@@ -382,10 +382,9 @@ TEST_F(EffectPageTest, CrossoversEditTheShownBlockThroughTheirFilters) {
         for (const bool high : {true, false}) {
             SCOPED_TRACE(testing::Message() << c.selector << (high ? " high" : " low"));
             const Side& side = high ? c.high : c.low;
-            const CrossoverView record(working(),
-                                       block + (c.channel == kEqReverb
-                                                    ? (high ? reverb::kHpf : reverb::kLpf)
-                                                    : (high ? echo::kHpf : echo::kLpf)));
+            const CrossoverView record(
+                working(), block + (c.channel == kEqReverb ? (high ? reverb::kHpf : reverb::kLpf)
+                                                           : (high ? echo::kHpf : echo::kLpf)));
             CFilter* filter = high ? set->highPass() : set->lowPass();
             const int index = high ? set->highPassIndex() : set->lowPassIndex();
             const int kind = record.kind();

@@ -216,13 +216,35 @@ TEST_F(MusicPageTest, AFrequencyBeyondItsBoxsRangeStaysUntilTyped) {
     expectBeyondRangeFrequencyKept(1023, image::kMusicRight + music::kHpf + crossover::kFreq);
 }
 
+// The shown channel's byte only, and the button shows the byte of the channel shown; choosing
+// the channel already shown changes nothing.
 TEST_F(MusicPageTest, EqBypassTogglesTheShownChannelsByte) {
+    auto* bypass = page.control<BitButton>(1068);
     click(1068);
     EXPECT_EQ(musicLeft(working()).eqBypass(), 1);
-    EXPECT_TRUE(page.control<BitButton>(1068)->down());
+    EXPECT_TRUE(bypass->down());
+
+    click(1066);
+    EXPECT_FALSE(bypass->down());
+    pickOnGraph(2);
+    ASSERT_EQ(page.highlightedStrip(), page.strip(2));
+    click(1066);
+    EXPECT_EQ(page.shownChannel(), kEqMusicRight);
+    EXPECT_EQ(page.highlightedStrip(), page.strip(2));
+    EXPECT_FALSE(bypass->down());
+    click(1068);
+    EXPECT_EQ(musicRight(working()).eqBypass(), 1);
+    EXPECT_EQ(musicLeft(working()).eqBypass(), 1);
+    click(1068);
+    EXPECT_EQ(musicRight(working()).eqBypass(), 0);
+    EXPECT_FALSE(bypass->down());
+
+    click(1065);
+    EXPECT_TRUE(bypass->down());
     click(1068);
     EXPECT_EQ(musicLeft(working()).eqBypass(), 0);
-    EXPECT_FALSE(page.control<BitButton>(1068)->down());
+    EXPECT_EQ(musicRight(working()).eqBypass(), 0);
+    EXPECT_FALSE(bypass->down());
 }
 
 TEST_F(MusicPageTest, EasyModeLocksTheAdvancedControlsAndKeepsTheirValues) {
