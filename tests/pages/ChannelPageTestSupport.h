@@ -34,16 +34,7 @@ inline void pickOnGraph(GraphView& graph, int index) {
 // Every control on screen, the strip's own included: none covers another or the graph, and
 // all lie inside the page.
 inline void expectNoOverlaps(const QWidget& page, const EQDlg& strip) {
-    std::vector<QWidget*> widgets;
-    for (QWidget* w : page.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (w->isVisible() && qobject_cast<QGroupBox*>(w) == nullptr)
-            widgets.push_back(w);
-    for (std::size_t i = 0; i < widgets.size(); ++i) {
-        ASSERT_TRUE(page.rect().contains(widgets[i]->geometry())) << controlId(widgets[i]);
-        for (std::size_t j = i + 1; j < widgets.size(); ++j)
-            EXPECT_FALSE(widgets[i]->geometry().intersects(widgets[j]->geometry()))
-                << controlId(widgets[i]) << " and " << controlId(widgets[j]);
-    }
+    expectNoControlCovers(page);
     const QList<QWidget*> inStrip = strip.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (qsizetype i = 0; i < inStrip.size(); ++i)
         for (qsizetype j = i + 1; j < inStrip.size(); ++j)

@@ -501,16 +501,7 @@ TEST_F(DynamicEqPageTest, GainSlidersWearTheStripsVerticalSkin) {
 
 // Every control on screen: none covers another or the graph, all inside the page.
 TEST_F(DynamicEqPageTest, NoControlCoversAnother) {
-    std::vector<QWidget*> widgets;
-    for (QWidget* w : page.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (w->isVisible() && qobject_cast<QGroupBox*>(w) == nullptr)
-            widgets.push_back(w);
-    for (std::size_t i = 0; i < widgets.size(); ++i) {
-        ASSERT_TRUE(page.rect().contains(widgets[i]->geometry())) << controlId(widgets[i]);
-        for (std::size_t j = i + 1; j < widgets.size(); ++j)
-            EXPECT_FALSE(widgets[i]->geometry().intersects(widgets[j]->geometry()))
-                << controlId(widgets[i]) << " and " << controlId(widgets[j]);
-    }
+    test::expectNoControlCovers(page);
 }
 
 } // namespace

@@ -623,16 +623,7 @@ TEST_F(EffectPageTest, NoControlCoversAnotherOrTheGraph) {
         EXPECT_TRUE(page.rect().contains(panel.geometry())) << selector;
         for (int id : {1064, 1065, 1066})
             EXPECT_FALSE(panel.geometry().intersects(page.control(id)->geometry())) << id;
-        std::vector<QWidget*> widgets;
-        for (QWidget* w : panel.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (w->isVisible() && qobject_cast<QGroupBox*>(w) == nullptr)
-                widgets.push_back(w);
-        for (std::size_t i = 0; i < widgets.size(); ++i) {
-            EXPECT_TRUE(panel.rect().contains(widgets[i]->geometry())) << controlId(widgets[i]);
-            for (std::size_t j = i + 1; j < widgets.size(); ++j)
-                EXPECT_FALSE(widgets[i]->geometry().intersects(widgets[j]->geometry()))
-                    << controlId(widgets[i]) << " and " << controlId(widgets[j]);
-        }
+        test::expectNoControlCovers(panel);
     }
 }
 
