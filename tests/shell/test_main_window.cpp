@@ -211,12 +211,13 @@ TEST_F(MainWindowTest, SelectingTheCurrentTabAgainDoesNotReloadThePage) {
     auto* limit = window->page(0)->control<BitmapSlider>(1038);
     const int shown = limit->getPos();
     const std::size_t field = layout::image::kMusicLeft + layout::music::kLimitLevel;
-    paramStore().working.setByte(field, static_cast<std::uint8_t>(shown + 5));
+    const int changed = shown >= 5 ? shown - 5 : shown + 5;
+    paramStore().working.setByte(field, static_cast<std::uint8_t>(changed));
     clickTab(0);
     EXPECT_EQ(limit->getPos(), shown);
     clickTab(2);
     clickTab(0);
-    EXPECT_EQ(limit->getPos(), shown + 5);
+    EXPECT_EQ(limit->getPos(), changed);
 }
 
 // The meters' request gate opens again after every lamps message, whichever tab is shown.
