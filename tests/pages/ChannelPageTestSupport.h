@@ -45,13 +45,7 @@ inline void expectNoOverlaps(const QWidget& page, const EQDlg& strip) {
 // A two-channel page on its own, in Full mode and English, shown and refreshed.
 template <class Page, int kBandWindowId> class ChannelPageTest : public testing::Test {
 protected:
-    ChannelPageTest() : page(host, nullptr) {
-        page.refreshTexts();
-        page.applyUiMode(1);
-        page.refresh();
-        page.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
-    }
+    ChannelPageTest() : page(host, nullptr) { showAlone(page); }
 
     ModeImage& working() { return host.store().working; }
     BitmapSlider* slider(int id) { return page.template control<BitmapSlider>(id); }

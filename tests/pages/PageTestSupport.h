@@ -5,6 +5,7 @@
 #include "filters/BandSets.h"
 #include "model/ModeImage.h"
 #include "model/WorkingModel.h"
+#include "pages/PageDlg.h"
 #include "pages/PageHost.h"
 #include "resources/DialogBuilder.h"
 #include "resources/Skin.h"
@@ -83,6 +84,15 @@ inline void dragPageSlider(BitmapSlider& s, int position) {
     QTest::mouseMove(&s, QPoint(xOf(position), y));
     QTest::mouseRelease(&s, Qt::LeftButton, {}, QPoint(xOf(position), y));
     QCoreApplication::sendPostedEvents();
+}
+
+// A page on its own, in Full mode and the host's language, refreshed and shown.
+inline void showAlone(PageDlg& page) {
+    page.refreshTexts();
+    page.applyUiMode(1);
+    page.refresh();
+    page.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
 }
 
 // Typed into a numeric box and committed with Return, as a person does.

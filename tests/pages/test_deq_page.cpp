@@ -51,13 +51,7 @@ std::size_t dynBand(std::size_t block, int k) {
 
 class DynamicEqPageTest : public testing::Test {
 protected:
-    DynamicEqPageTest() : page(host, nullptr) {
-        page.refreshTexts();
-        page.applyUiMode(1);
-        page.refresh();
-        page.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
-    }
+    DynamicEqPageTest() : page(host, nullptr) { test::showAlone(page); }
 
     ModeImage& working() { return host.store().working; }
     BitmapSlider* slider(int id) { return page.control<BitmapSlider>(id); }

@@ -32,13 +32,7 @@ enum class Act { Drag, Up, Down, Home, End };
 
 class EffectPageTest : public testing::Test {
 protected:
-    EffectPageTest() : page(host, nullptr) {
-        page.refreshTexts();
-        page.applyUiMode(1);
-        page.refresh();
-        page.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
-    }
+    EffectPageTest() : page(host, nullptr) { test::showAlone(page); }
 
     ModeImage& working() { return host.store().working; }
     Echo_Dlg& echo() { return *page.echoPanel(); }
