@@ -183,8 +183,8 @@ TEST_F(MusicPageTest, CrossoversEditTheShownChannelThroughTheirFilters) {
 }
 
 // The shown channel's other frequencies: a slider moved or a value typed writes the word and
-// moves the other control.
-TEST_F(MusicPageTest, MainHighPassAndExcitersEditTheShownChannel) {
+// moves the other control; a strip's Q box writes its code.
+TEST_F(MusicPageTest, MainHighPassExcitersAndStripQEditTheShownChannel) {
     click(1066);
     struct Case {
         int slider, edit;
@@ -210,6 +210,9 @@ TEST_F(MusicPageTest, MainHighPassAndExcitersEditTheShownChannel) {
         EXPECT_EQ(slider(c.slider)->getPos(), typed);
         EXPECT_EQ(working().word(image::kMusicLeft + c.offset), left);
     }
+    // A strip's Q box writes the code of the Q typed.
+    test::typeInto(*page.strip(3)->control<NumEdit>(1024), "2");
+    EXPECT_EQ(musicRight(working()).eq(3).q(), nearestQCode(2.0));
 }
 
 TEST_F(MusicPageTest, AFrequencyBeyondItsBoxsRangeStaysUntilTyped) {
