@@ -10,7 +10,6 @@ namespace {
 
 using namespace layout;
 
-constexpr int kFrequencyMax = 361;
 // Delays are stored in 0.1 ms.
 constexpr FieldShape kPreDelayField{2, 0xFF, 0, 10};
 constexpr FieldShape kDelayField{2, 0xFF, 0, 20};
@@ -24,12 +23,6 @@ const SliderRow kSliders[] = {
     {.sliderId = 3606, .labelId = 3520, .minimum = 0, .maximum = 90, .kind = kKindInteger, .block = 0, .offset = echo::kRepeat, .unit = "%"},
     {.sliderId = 3605, .labelId = 3517, .minimum = 0, .maximum = 50, .kind = kKindInteger, .block = 0, .offset = echo::kRightPreDelay, .shape = kWordField, .unit = "%"},
     {.sliderId = 3608, .labelId = 3526, .minimum = 0, .maximum = 100, .kind = kKindInteger, .block = 0, .offset = echo::kRightDelay, .shape = kWordField, .unit = "%", .integerOffset = 50},
-    {.sliderId = 3602, .labelId = 0, .minimum = 0, .maximum = kFrequencyMax, .kind = 0, .block = 0, .offset = echo::kHpf + crossover::kFreq, .shape = kWordField, .unit = "Hz", .editId = 3508, .editKind = kEditFrequency},
-    {.sliderId = 3603, .labelId = 0, .minimum = 0, .maximum = kFrequencyMax, .kind = 0, .block = 0, .offset = echo::kLpf + crossover::kFreq, .shape = kWordField, .unit = "Hz", .editId = 3511, .editKind = kEditFrequency},
-};
-const ComboRow kCombos[] = {
-    {1025, 0, echo::kHpf + crossover::kSlope},
-    {3506, 0, echo::kLpf + crossover::kSlope},
 };
 // clang-format on
 
@@ -40,6 +33,7 @@ constexpr int kFullModeLabels[] = {3504, 3514, 3517, 3526};
 constexpr EffectPanelControls kControls{
     .highPassSlider = 3602, .lowPassSlider = 3603, .highPassSlope = 1025, .lowPassSlope = 3506,
     .wetToggle = 1064, .dryToggle = 1065, .resetButton = 3550, .bypassButton = 3551, .stripCaptions = 1398,
+    .highPassEdit = 3508, .lowPassEdit = 3511, .highPassRecord = echo::kHpf, .lowPassRecord = echo::kLpf,
     .fullModeSliders = kFullModeSliders, .fullModeLabels = kFullModeLabels};
 // clang-format on
 
@@ -63,7 +57,7 @@ bool isEcho(int channel) {
 
 Echo_Dlg::Echo_Dlg(PageHost& host, QWidget* parent, GraphView* graph,
                    const int& currentEffectChannel)
-    : EffectPanel(147, host, parent, graph, kEqEchoA, kSliders, kCombos, kControls),
+    : EffectPanel(147, host, parent, graph, kEqEchoA, kSliders, kControls),
       m_currentEffectChannel(currentEffectChannel) {}
 
 std::span<const PageText> Echo_Dlg::texts() const {

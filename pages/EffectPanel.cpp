@@ -2,6 +2,7 @@
 
 #include "controls/BitButton.h"
 #include "controls/BitmapSlider.h"
+#include "controls/NumEdit.h"
 #include "filters/BandSets.h"
 #include "filters/CFStatic.h"
 #include "model/WorkingModel.h"
@@ -41,12 +42,47 @@ std::size_t effectBlockOffset(int channel) {
     }
 }
 
+namespace {
+
+constexpr int kFrequencyMax = 361;
+
+// A crossover's frequency slider with its box.
+SliderRow crossoverRow(int sliderId, int editId, std::size_t record) {
+    return {.sliderId = sliderId,
+            .labelId = 0,
+            .minimum = 0,
+            .maximum = kFrequencyMax,
+            .kind = 0,
+            .block = 0,
+            .offset = record + crossover::kFreq,
+            .shape = kWordField,
+            .unit = "Hz",
+            .editId = editId,
+            .editKind = kEditFrequency};
+}
+
+std::vector<SliderRow> withCrossovers(std::span<const SliderRow> sliders,
+                                      const EffectPanelControls& c) {
+    std::vector<SliderRow> rows(sliders.begin(), sliders.end());
+    rows.push_back(crossoverRow(c.highPassSlider, c.highPassEdit, c.highPassRecord));
+    rows.push_back(crossoverRow(c.lowPassSlider, c.lowPassEdit, c.lowPassRecord));
+    return rows;
+}
+
+std::vector<ComboRow> slopeRows(const EffectPanelControls& c) {
+    return {{c.highPassSlope, 0, c.highPassRecord + crossover::kSlope},
+            {c.lowPassSlope, 0, c.lowPassRecord + crossover::kSlope}};
+}
+
+} // namespace
+
 EffectPanel::EffectPanel(int templateId, PageHost& host, QWidget* parent, GraphView* graph,
                          int channel, std::span<const SliderRow> sliders,
-                         std::span<const ComboRow> combos, const EffectPanelControls& controls)
+                         const EffectPanelControls& controls)
     : PageDlg(templateId, host, parent), m_graph(graph), m_controls(controls),
       m_row(*this, graph, nullptr, kStripLayout, channel), m_target(channel),
-      m_binder(built(), sliders, combos,
+      m_sliders(withCrossovers(sliders, controls)), m_combos(slopeRows(controls)),
+      m_binder(built(), m_sliders, m_combos,
                [this](int, std::size_t offset) { return resolve(offset); }) {
     m_wet = control<BitButton>(controls.wetToggle);
     m_dry = control<BitButton>(controls.dryToggle);

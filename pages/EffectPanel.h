@@ -4,7 +4,9 @@
 #include "pages/PageBindings.h"
 #include "pages/PageDlg.h"
 
+#include <cstddef>
 #include <span>
+#include <vector>
 
 namespace kesmo {
 
@@ -19,6 +21,9 @@ struct EffectPanelControls {
     int resetButton, bypassButton;
     // The caption over the strips' type lists; those over gain, frequency and Q follow it.
     int stripCaptions;
+    // The frequency boxes beside the crossover sliders, and where the block holds each crossover.
+    int highPassEdit, lowPassEdit;
+    std::size_t highPassRecord, lowPassRecord;
     // Disabled in Easy mode: sliders through their own flag, labels through the widget's.
     std::span<const int> fullModeSliders;
     std::span<const int> fullModeLabels;
@@ -47,9 +52,9 @@ public:
     EQDlg* highlightedStrip() const { return m_row.highlighted(); }
 
 protected:
+    // The panel binds its own sliders; the crossovers' rows follow from `controls`.
     EffectPanel(int templateId, PageHost& host, QWidget* parent, GraphView* graph, int channel,
-                std::span<const SliderRow> sliders, std::span<const ComboRow> combos,
-                const EffectPanelControls& controls);
+                std::span<const SliderRow> sliders, const EffectPanelControls& controls);
 
     // The channel refresh targets; the panel's previous target when it names none.
     virtual int chooseTarget() const = 0;
@@ -71,6 +76,8 @@ private:
     BitButton* m_bypass = nullptr;
     StripRow m_row;
     int m_target;
+    std::vector<SliderRow> m_sliders;
+    std::vector<ComboRow> m_combos;
     FieldBinder m_binder;
 };
 
