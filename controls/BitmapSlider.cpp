@@ -49,6 +49,7 @@ void BitmapSlider::setRange(int minimum, int maximum, bool redraw) {
     m_minimum = minimum;
     m_maximum = maximum;
     m_position = minimum;
+    m_userMoved = false;
     if (redraw)
         update();
 }
@@ -59,11 +60,13 @@ int BitmapSlider::clampToRange(int position) const {
 
 void BitmapSlider::setPos(int position) {
     m_position = clampToRange(position);
+    m_userMoved = false;
     update();
 }
 
 void BitmapSlider::setPosInverted(int position) {
     m_position = saturate(static_cast<long long>(m_maximum) + m_minimum - position);
+    m_userMoved = false;
     redrawWithParent();
 }
 
@@ -211,6 +214,7 @@ void BitmapSlider::mousePressEvent(QMouseEvent* event) {
         m_position = clampToRange(m_position <= target ? m_position + 1 : m_position - 1);
         m_dragging = false;
         m_changePending = true;
+        m_userMoved = true;
     }
     m_trackingTimer.start();
     update();
@@ -230,6 +234,7 @@ void BitmapSlider::mouseMoveEvent(QMouseEvent* event) {
         setPos(positionAt(a, m_minimum, m_maximum, c));
         m_changePending = true;
     }
+    m_userMoved = true;
 }
 
 void BitmapSlider::mouseReleaseEvent(QMouseEvent* event) {
@@ -278,6 +283,7 @@ void BitmapSlider::keyPressEvent(QKeyEvent* event) {
         return;
     }
     setPos(position);
+    m_userMoved = event->key() != Qt::Key_Left && event->key() != Qt::Key_Right;
     notify(Message::SliderChanged);
     event->accept();
 }
@@ -295,8 +301,10 @@ void BitmapSlider::wheelEvent(QWheelEvent* event) {
     int step = m_wheel.add(delta);
     if (m_vertical)
         step = -step;
-    if (step != 0)
+    if (step != 0) {
         setPos(saturate(static_cast<long long>(m_position) + step));
+        m_userMoved = true;
+    }
     if (step != 0 || m_vertical)
         notify(Message::SliderChanged);
     redrawWithParent();

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
+#include <utility>
 
 // The skinned slider of every continuous parameter. It reports to its parent widget with
 // posted messages: SliderTracking while the button is held, SliderChanged when a change is
@@ -59,6 +60,10 @@ public:
     bool setThumbPixmaps(const QPixmap& normal, const QPixmap& active = {},
                          bool transparent = false, QColor key = {}, int keyX = 0, int keyY = 0);
 
+    // Whether the user moved the thumb (a drag, even one against an end, a click on the channel,
+    // a key or a wheel step) since the program last set the position or since the last take.
+    bool takeUserMove() { return std::exchange(m_userMoved, false); }
+
     bool isDragging() const { return m_dragging; }
     bool isTrackingTimerActive() const { return m_trackingTimer.isActive(); }
     // One tick of the tracking timer; the timer calls it, tests may too.
@@ -97,6 +102,7 @@ private:
     bool m_focused = false;
     bool m_dragging = false;
     bool m_changePending = false;
+    bool m_userMoved = false;
     int m_dragOffset = 0;
     WheelAccumulator m_wheel;
     QPixmap m_channel;

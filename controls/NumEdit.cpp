@@ -12,7 +12,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <utility>
 
 namespace kesmo {
 
@@ -51,22 +51,31 @@ void NumEdit::setRange(int minimum, int maximum) {
     m_minimum = minimum;
     m_maximum = maximum;
     m_value = minimum;
+    m_userValue = false;
 }
 
 void NumEdit::setValue(int value) {
-    if (value < m_minimum || value > m_maximum)
-        return;
-    m_value = value;
+    m_value = clampToRange(value);
+    m_userValue = false;
     rewriteText();
 }
 
 int NumEdit::getValue() {
     if (m_modified) {
-        if (const auto code = parsedCode(Parse::Silent))
+        if (const auto code = parsedCode(Parse::Silent)) {
             m_value = clampToRange(*code);
+            m_userValue = true;
+        }
         m_modified = false;
     }
     return m_value;
+}
+
+std::optional<int> NumEdit::takeUserValue() {
+    const int value = getValue();
+    if (!std::exchange(m_userValue, false))
+        return std::nullopt;
+    return value;
 }
 
 void NumEdit::setBuddy(BitmapSlider* slider) {
@@ -121,8 +130,10 @@ void NumEdit::sendCommitted() {
 void NumEdit::commitOnFocusLoss() {
     const auto code = parsedCode(Parse::Clamped);
     if (m_modified) {
-        if (code)
+        if (code) {
             m_value = clampToRange(*code);
+            m_userValue = true;
+        }
         m_modified = false;
         rewriteText();
         sendCommitted();
@@ -141,6 +152,7 @@ void NumEdit::stepBy(int step) {
         return;
     }
     m_value = static_cast<int>(next);
+    m_userValue = true;
     rewriteText();
     sendCommitted();
 }
@@ -152,9 +164,10 @@ void NumEdit::keyPressEvent(QKeyEvent* event) {
     else if (!ctrl && event->key() == Qt::Key_Down)
         stepBy(-1);
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // The page moves the focus on Enter (which commits); the edit only rewinds the caret.
+        // The page took the focus on Enter, which committed the text; the edit takes it back.
+        setFocus(Qt::OtherFocusReason);
         setCursorPosition(0);
-        event->ignore();
+        event->accept();
         return;
     }
     if (event->matches(QKeySequence::Paste) ||
@@ -200,10 +213,12 @@ void NumEdit::wheelEvent(QWheelEvent* event) {
     if (delta == 0)
         return;
     const int step = m_wheel.add(delta);
-    if (step < 0)
-        setValue(m_value > std::numeric_limits<int>::min() ? m_value - 1 : m_value);
-    else if (step > 0)
-        setValue(m_value < std::numeric_limits<int>::max() ? m_value + 1 : m_value);
+    const long long next = static_cast<long long>(m_value) + step;
+    if (step != 0 && next >= m_minimum && next <= m_maximum) {
+        m_value = static_cast<int>(next);
+        m_userValue = true;
+        rewriteText();
+    }
     sendCommitted();
 }
 

@@ -36,10 +36,14 @@ public:
     int maximum() const { return m_maximum; }
     void setScale(double scale) { m_scale = scale; }
     void setOffset(double offset) { m_offset = offset; }
-    // Values outside the range are ignored.
+    // The program shows a code: one outside the range shows as the nearest code in it, so the box
+    // never keeps the text of another band or channel.
     void setValue(int value);
     // Reads typed text into the value first (without clamping or notifying).
     int getValue();
+    // getValue when the user typed or stepped the value since the program last set it or since
+    // the last take; none otherwise, so a commit the user did not change writes nothing.
+    std::optional<int> takeUserValue();
     void setBuddy(BitmapSlider* slider);
     bool isUserModified() const { return m_modified; }
 
@@ -70,6 +74,7 @@ private:
     double m_scale = 1.0;
     double m_offset = 0.0;
     bool m_modified = false;
+    bool m_userValue = false;
     WheelAccumulator m_wheel;
     QPointer<BitmapSlider> m_buddy;
 };

@@ -53,7 +53,9 @@ ChannelPairPage::ChannelPairPage(const Pair& pair, PageHost& host, QWidget* pare
         watchKeys(m_row.strip(i));
 
     m_binder.setUp();
-    m_binder.connectCombos([this](int id, int index) { comboChosen(id, index); });
+    m_binder.connectCombos([this](int id, int index) {
+        crossovers().comboChosen(*m_graph, targetSet(), m_binder, id, index);
+    });
     connect(m_sync, &BitButton::clicked, this, &ChannelPairPage::toggleSync);
     connect(m_left, &BitButton::clicked, this, [this] { chooseChannel(m_pair.left); });
     connect(m_right, &BitButton::clicked, this, [this] { chooseChannel(m_pair.right); });
@@ -83,47 +85,13 @@ FieldRef ChannelPairPage::resolve(int block, std::size_t offset) const {
     return {host().store().working, (right ? m_pair.rightBlock : m_pair.leftBlock) + offset};
 }
 
-// The high- or low-pass filter object a crossover control edits, or nullptr.
-CFilter* ChannelPairPage::crossover(int controlId) const {
+CrossoverControls ChannelPairPage::crossovers() const {
+    return {m_pair.hpfSlider, m_pair.hpfSlope, m_pair.lpfSlider, m_pair.lpfSlope};
+}
+
+CKTVEQ* ChannelPairPage::targetSet() const {
     BandSets* sets = host().bandSets();
-    CKTVEQ* set = sets != nullptr ? sets->channel(targetChannel()) : nullptr;
-    if (set == nullptr)
-        return nullptr;
-    if (controlId == m_pair.hpfSlider || controlId == m_pair.hpfSlope)
-        return set->highPass();
-    if (controlId == m_pair.lpfSlider || controlId == m_pair.lpfSlope)
-        return set->lowPass();
-    return nullptr;
-}
-
-// The record is written by the table; the filter object writes it again and recomputes the
-// curve, and the graph shows the crossover highlighted.
-void ChannelPairPage::crossoverChanged(int controlId, int code) {
-    CFilter* filter = crossover(controlId);
-    if (filter == nullptr)
-        return;
-    if (controlId == m_pair.hpfSlope || controlId == m_pair.lpfSlope)
-        filter->setSlope(code);
-    else
-        filter->setCrossoverFrequencyCode(code);
-    CKTVEQ* set = host().bandSets()->channel(targetChannel());
-    const bool high = filter == set->highPass();
-    m_graph->redraw(high ? set->highPassIndex() : set->lowPassIndex(), false);
-}
-
-void ChannelPairPage::sliderMoved(int sliderId, int position) {
-    if (const SliderRow* row = m_binder.sliderMoved(sliderId, position))
-        crossoverChanged(row->sliderId, readField(m_binder.field(*row), row->shape));
-}
-
-void ChannelPairPage::editCommitted(int editId) {
-    if (const SliderRow* row = m_binder.editCommitted(editId))
-        crossoverChanged(row->sliderId, readField(m_binder.field(*row), row->shape));
-}
-
-void ChannelPairPage::comboChosen(int comboId, int index) {
-    if (m_binder.comboChanged(comboId, index) != nullptr && index >= 0)
-        crossoverChanged(comboId, index);
+    return sets != nullptr ? sets->channel(targetChannel()) : nullptr;
 }
 
 bool ChannelPairPage::onMessage(Message message, std::intptr_t wParam, std::intptr_t lParam) {
@@ -131,32 +99,20 @@ bool ChannelPairPage::onMessage(Message message, std::intptr_t wParam, std::intp
     case Message::SliderTracking:
     case Message::SliderChanged:
         if (auto* slider = control<BitmapSlider>(static_cast<int>(wParam)))
-            sliderMoved(static_cast<int>(wParam), slider->getPos());
+            crossovers().sliderMoved(*m_graph, targetSet(), m_binder, static_cast<int>(wParam),
+                                     slider->getPos());
         return true;
     case Message::EditCommitted:
-        editCommitted(static_cast<int>(lParam));
+        crossovers().editCommitted(*m_graph, targetSet(), m_binder, static_cast<int>(lParam));
         return true;
     case Message::StripTouched:
         m_row.highlight(static_cast<int>(lParam));
         return true;
     case Message::GraphBandSelected:
-        bandPicked(static_cast<int>(lParam));
+        crossovers().picked(m_row, m_binder, m_graph->bandSet(), static_cast<int>(lParam));
         return true;
     default:
         return PageDlg::onMessage(message, wParam, lParam);
-    }
-}
-
-void ChannelPairPage::bandPicked(int index) {
-    CKTVEQ* set = m_graph->bandSet();
-    if (set == nullptr)
-        return;
-    if (index >= 0 && index < set->bandCount()) {
-        m_row.bandPicked(index);
-    } else if (index == set->highPassIndex() || index == set->lowPassIndex()) {
-        const int sliderId = index == set->highPassIndex() ? m_pair.hpfSlider : m_pair.lpfSlider;
-        if (const SliderRow* row = m_binder.sliderRow(sliderId))
-            m_binder.refreshSlider(*row);
     }
 }
 

@@ -10,7 +10,7 @@
 namespace kesmo {
 
 class BitButton;
-class CFilter;
+class CKTVEQ;
 class GraphView;
 class ParamStore;
 
@@ -70,12 +70,9 @@ protected:
 private:
     bool linked() const;
     int targetChannel() const;
-    CFilter* crossover(int controlId) const;
-    void crossoverChanged(int controlId, int code);
-    void sliderMoved(int sliderId, int position);
-    void editCommitted(int editId);
-    void comboChosen(int comboId, int index);
-    void bandPicked(int index);
+    CrossoverControls crossovers() const;
+    // The band set of the channel the controls edit.
+    CKTVEQ* targetSet() const;
     void showChannel(int channel);
     void chooseChannel(int channel);
     void toggleSync();

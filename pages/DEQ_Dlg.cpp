@@ -238,19 +238,20 @@ void DEQ_Dlg::typeChosen(int k, int index) {
     }
 }
 
-// A commit of the value the edit already showed writes nothing, so that clicking into an edit
-// keeps a code stored beyond its range as it came.
+// A commit or a slider report the user did not change (a click into a box or on a thumb)
+// writes nothing, so a code stored beyond the range stays as it came; a value typed or dragged
+// is written even when it equals the nearest code shown.
 void DEQ_Dlg::editCommitted(int editId) {
     for (const BandEdit& e : kBandEdits) {
         const int k = bandOf(editId, e.base);
         CFilter* filter = k >= 0 ? band(k) : nullptr;
         if (filter == nullptr || !filter->band())
             continue;
-        const int code = control<NumEdit>(editId)->getValue();
-        if (code != e.range.clamp(e.stored(*filter->band())))
-            (filter->*e.set)(code);
-        if (e.base == kGainEdit)
-            control<BitmapSlider>(kGainSlider + k)->setPosInverted(code);
+        if (const auto code = control<NumEdit>(editId)->takeUserValue()) {
+            (filter->*e.set)(*code);
+            if (e.base == kGainEdit)
+                control<BitmapSlider>(kGainSlider + k)->setPosInverted(*code);
+        }
         m_graph->redraw(k, false);
         return;
     }
@@ -258,26 +259,19 @@ void DEQ_Dlg::editCommitted(int editId) {
 
 void DEQ_Dlg::sliderMoved(int sliderId) {
     auto* slider = control<BitmapSlider>(sliderId);
-    if (slider == nullptr)
+    if (slider == nullptr || !slider->takeUserMove())
         return;
     if (const int k = bandOf(sliderId, kGainSlider); k >= 0) {
         CFilter* filter = band(k);
         if (filter == nullptr || !filter->band())
             return;
         const int code = slider->getPosInverted();
-        if (code != kGain.range.clamp(kGain.stored(*filter->band())))
-            filter->setGainCode(code);
+        filter->setGainCode(code);
         control<NumEdit>(kGainEdit + k)->setValue(code);
         m_graph->redraw(k, false);
         return;
     }
-    // The same for the compressor: a report of the position already shown writes nothing.
-    const SliderRow* row = m_binder.sliderRow(sliderId);
-    if (row == nullptr)
-        return;
-    const int stored = readField(m_binder.field(*row), row->shape);
-    if (slider->getPos() != std::clamp(stored, row->minimum, row->maximum))
-        m_binder.sliderMoved(sliderId, slider->getPos());
+    m_binder.sliderMoved(sliderId, slider->getPos());
 }
 
 bool DEQ_Dlg::onMessage(Message message, std::intptr_t wParam, std::intptr_t lParam) {

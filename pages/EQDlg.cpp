@@ -203,15 +203,20 @@ bool EQDlg::onMessage(Message message, std::intptr_t wParam, std::intptr_t lPara
     if (m_band == nullptr)
         return PageDlg::onMessage(message, wParam, lParam);
     switch (message) {
+    // A click into a box commits what it shows, which the user did not change: nothing is
+    // written, so a code stored beyond the box's range stays as it came.
     case Message::EditCommitted:
         if (lParam == kGainEdit) {
-            const int code = m_gain->getValue();
-            m_band->setGainCode(code);
-            m_slider->setPosInverted(code);
+            if (const auto code = m_gain->takeUserValue()) {
+                m_band->setGainCode(*code);
+                m_slider->setPosInverted(*code);
+            }
         } else if (lParam == kFrequencyEdit) {
-            m_band->setFrequencyCode(m_frequency->getValue());
+            if (const auto code = m_frequency->takeUserValue())
+                m_band->setFrequencyCode(*code);
         } else if (lParam == kQEdit) {
-            m_band->setQCode(m_q->getValue());
+            if (const auto code = m_q->takeUserValue())
+                m_band->setQCode(*code);
         } else {
             return true;
         }
@@ -358,6 +363,29 @@ void CrossoverControls::picked(StripRow& row, const FieldBinder& binder, CKTVEQ*
         if (const SliderRow* slider = binder.sliderRow(sliderId))
             binder.refreshSlider(*slider);
     }
+}
+
+const SliderRow* CrossoverControls::sliderMoved(GraphView& graph, CKTVEQ* set,
+                                                const FieldBinder& binder, int sliderId,
+                                                int position) const {
+    const SliderRow* row = binder.sliderMoved(sliderId, position);
+    if (row != nullptr)
+        edited(graph, set, row->sliderId, readField(binder.field(*row), row->shape));
+    return row;
+}
+
+const SliderRow* CrossoverControls::editCommitted(GraphView& graph, CKTVEQ* set,
+                                                  const FieldBinder& binder, int editId) const {
+    const SliderRow* row = binder.editCommitted(editId);
+    if (row != nullptr)
+        edited(graph, set, row->sliderId, readField(binder.field(*row), row->shape));
+    return row;
+}
+
+void CrossoverControls::comboChosen(GraphView& graph, CKTVEQ* set, const FieldBinder& binder,
+                                    int comboId, int index) const {
+    if (binder.comboChanged(comboId, index) != nullptr && index >= 0)
+        edited(graph, set, comboId, index);
 }
 
 } // namespace kesmo

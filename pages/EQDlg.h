@@ -136,6 +136,15 @@ struct CrossoverControls {
     // An index picked on the graph: a band moves the strips to it and highlights it; a crossover
     // reloads its slider and edit from the record.
     void picked(StripRow& row, const FieldBinder& binder, CKTVEQ* set, int index) const;
+
+    // The reports of a page's bound controls: the binder writes the row, then a crossover's
+    // filter follows (edited). Each returns the row written, or nullptr.
+    const SliderRow* sliderMoved(GraphView& graph, CKTVEQ* set, const FieldBinder& binder,
+                                 int sliderId, int position) const;
+    const SliderRow* editCommitted(GraphView& graph, CKTVEQ* set, const FieldBinder& binder,
+                                   int editId) const;
+    void comboChosen(GraphView& graph, CKTVEQ* set, const FieldBinder& binder, int comboId,
+                     int index) const;
 };
 
 } // namespace kesmo

@@ -2,6 +2,7 @@
 
 #include "controls/BitButton.h"
 #include "controls/BitmapSlider.h"
+#include "controls/NumEdit.h"
 #include "filters/BandSets.h"
 #include "filters/CFStatic.h"
 #include "model/WorkingModel.h"
@@ -41,12 +42,47 @@ std::size_t effectBlockOffset(int channel) {
     }
 }
 
+namespace {
+
+constexpr int kFrequencyMax = 361;
+
+// A crossover's frequency slider with its box.
+SliderRow crossoverRow(int sliderId, int editId, std::size_t record) {
+    return {.sliderId = sliderId,
+            .labelId = 0,
+            .minimum = 0,
+            .maximum = kFrequencyMax,
+            .kind = 0,
+            .block = 0,
+            .offset = record + crossover::kFreq,
+            .shape = kWordField,
+            .unit = "Hz",
+            .editId = editId,
+            .editKind = kEditFrequency};
+}
+
+std::vector<SliderRow> withCrossovers(std::span<const SliderRow> sliders,
+                                      const EffectPanelControls& c) {
+    std::vector<SliderRow> rows(sliders.begin(), sliders.end());
+    rows.push_back(crossoverRow(c.highPassSlider, c.highPassEdit, c.highPassRecord));
+    rows.push_back(crossoverRow(c.lowPassSlider, c.lowPassEdit, c.lowPassRecord));
+    return rows;
+}
+
+std::vector<ComboRow> slopeRows(const EffectPanelControls& c) {
+    return {{c.highPassSlope, 0, c.highPassRecord + crossover::kSlope},
+            {c.lowPassSlope, 0, c.lowPassRecord + crossover::kSlope}};
+}
+
+} // namespace
+
 EffectPanel::EffectPanel(int templateId, PageHost& host, QWidget* parent, GraphView* graph,
                          int channel, std::span<const SliderRow> sliders,
-                         std::span<const ComboRow> combos, const EffectPanelControls& controls)
+                         const EffectPanelControls& controls)
     : PageDlg(templateId, host, parent), m_graph(graph), m_controls(controls),
       m_row(*this, graph, nullptr, kStripLayout, channel), m_target(channel),
-      m_binder(built(), sliders, combos,
+      m_sliders(withCrossovers(sliders, controls)), m_combos(slopeRows(controls)),
+      m_binder(built(), m_sliders, m_combos,
                [this](int, std::size_t offset) { return resolve(offset); }) {
     m_wet = control<BitButton>(controls.wetToggle);
     m_dry = control<BitButton>(controls.dryToggle);
@@ -57,7 +93,9 @@ EffectPanel::EffectPanel(int templateId, PageHost& host, QWidget* parent, GraphV
         watchKeys(m_row.strip(i));
 
     m_binder.setUp();
-    m_binder.connectCombos([this](int id, int index) { comboChosen(id, index); });
+    m_binder.connectCombos([this](int id, int index) {
+        crossovers().comboChosen(*m_graph, bandSet(), m_binder, id, index);
+    });
     connect(m_wet, &BitButton::clicked, this, [this] { toggle(echo::kWetSign, m_wet); });
     connect(m_dry, &BitButton::clicked, this, [this] { toggle(echo::kDrySign, m_dry); });
     connect(m_bypass, &BitButton::clicked, this, [this] {
@@ -77,46 +115,9 @@ CKTVEQ* EffectPanel::bandSet() const {
     return sets != nullptr ? sets->channel(m_target) : nullptr;
 }
 
-CFilter* EffectPanel::crossover(int controlId) const {
-    CKTVEQ* set = bandSet();
-    if (set == nullptr)
-        return nullptr;
-    if (controlId == m_controls.highPassSlider || controlId == m_controls.highPassSlope)
-        return set->highPass();
-    if (controlId == m_controls.lowPassSlider || controlId == m_controls.lowPassSlope)
-        return set->lowPass();
-    return nullptr;
-}
-
-// The table has written the record; the filter object writes it again and recomputes the curve,
-// and the graph shows the crossover highlighted.
-void EffectPanel::crossoverChanged(int controlId, int code) {
-    CFilter* filter = crossover(controlId);
-    if (filter == nullptr)
-        return;
-    const bool slope =
-        controlId == m_controls.highPassSlope || controlId == m_controls.lowPassSlope;
-    if (slope)
-        filter->setSlope(code);
-    else
-        filter->setCrossoverFrequencyCode(code);
-    CKTVEQ* set = bandSet();
-    m_graph->redraw(filter == set->highPass() ? set->highPassIndex() : set->lowPassIndex(), false);
-}
-
-void EffectPanel::sliderMoved(int sliderId, int position) {
-    if (const SliderRow* row = m_binder.sliderMoved(sliderId, position))
-        crossoverChanged(row->sliderId, readField(m_binder.field(*row), row->shape));
-}
-
-void EffectPanel::editCommitted(int editId) {
-    if (const SliderRow* row = m_binder.editCommitted(editId))
-        crossoverChanged(row->sliderId, readField(m_binder.field(*row), row->shape));
-}
-
-void EffectPanel::comboChosen(int comboId, int index) {
-    if (m_binder.comboChanged(comboId, index) != nullptr && index >= 0)
-        crossoverChanged(comboId, index);
+CrossoverControls EffectPanel::crossovers() const {
+    return {m_controls.highPassSlider, m_controls.highPassSlope, m_controls.lowPassSlider,
+            m_controls.lowPassSlope};
 }
 
 void EffectPanel::toggle(std::size_t offset, BitButton* button) {
@@ -139,10 +140,11 @@ bool EffectPanel::onMessage(Message message, std::intptr_t wParam, std::intptr_t
     case Message::SliderTracking:
     case Message::SliderChanged:
         if (auto* slider = control<BitmapSlider>(static_cast<int>(wParam)))
-            sliderMoved(static_cast<int>(wParam), slider->getPos());
+            crossovers().sliderMoved(*m_graph, bandSet(), m_binder, static_cast<int>(wParam),
+                                     slider->getPos());
         return true;
     case Message::EditCommitted:
-        editCommitted(static_cast<int>(lParam));
+        crossovers().editCommitted(*m_graph, bandSet(), m_binder, static_cast<int>(lParam));
         return true;
     case Message::StripTouched:
         m_row.highlight(static_cast<int>(lParam));
@@ -153,18 +155,7 @@ bool EffectPanel::onMessage(Message message, std::intptr_t wParam, std::intptr_t
 }
 
 void EffectPanel::selectBand(int index) {
-    CKTVEQ* set = bandSet();
-    if (set == nullptr)
-        return;
-    if (index >= 0 && index < set->bandCount()) {
-        m_row.bandPicked(index);
-    } else if (index == set->highPassIndex() || index == set->lowPassIndex()) {
-        // A marker dragged on the graph: the edit and its slider show the new frequency.
-        const int sliderId =
-            index == set->highPassIndex() ? m_controls.highPassSlider : m_controls.lowPassSlider;
-        if (const SliderRow* row = m_binder.sliderRow(sliderId))
-            m_binder.refreshSlider(*row);
-    }
+    crossovers().picked(m_row, m_binder, bandSet(), index);
 }
 
 void EffectPanel::refresh() {
@@ -174,6 +165,19 @@ void EffectPanel::refresh() {
     m_binder.refresh();
     m_wet->setDown(resolve(echo::kWetSign).byte() != 0);
     m_dry->setDown(resolve(echo::kDrySign).byte() != 0);
+}
+
+void EffectPanel::refreshTexts() {
+    PageDlg::refreshTexts();
+    const int first = m_controls.stripCaptions;
+    const PageText shared[] = {
+        {first, "类型", "Type"},
+        {first + 1, "增益(dB)", "Gain(dB)"},
+        {first + 2, "频率(Hz)", "Freq(Hz)"},
+        {first + 3, "Q值", "Q"},
+        {m_controls.resetButton, "EQ重置", "EQ Reset"},
+    };
+    applyTexts(shared);
 }
 
 void EffectPanel::applyUiMode(int uiMode) {

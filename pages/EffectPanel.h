@@ -4,12 +4,13 @@
 #include "pages/PageBindings.h"
 #include "pages/PageDlg.h"
 
+#include <cstddef>
 #include <span>
+#include <vector>
 
 namespace kesmo {
 
 class BitButton;
-class CFilter;
 class GraphView;
 
 // The ids of what an effect panel handles beyond its binding tables.
@@ -18,6 +19,11 @@ struct EffectPanelControls {
     int highPassSlope, lowPassSlope;
     int wetToggle, dryToggle;
     int resetButton, bypassButton;
+    // The caption over the strips' type lists; those over gain, frequency and Q follow it.
+    int stripCaptions;
+    // The frequency boxes beside the crossover sliders, and where the block holds each crossover.
+    int highPassEdit, lowPassEdit;
+    std::size_t highPassRecord, lowPassRecord;
     // Disabled in Easy mode: sliders through their own flag, labels through the widget's.
     std::span<const int> fullModeSliders;
     std::span<const int> fullModeLabels;
@@ -33,6 +39,8 @@ public:
 
     // Call refresh: which block the panel edits, and every control, follow the image.
     void refresh() override;
+    // The panel's own captions, then those both panels share.
+    void refreshTexts() override;
     void applyUiMode(int uiMode) override;
     // A band picked on the graph: 0..6 a strip, 7 the high-pass, 8 the low-pass.
     void selectBand(int index);
@@ -44,9 +52,9 @@ public:
     EQDlg* highlightedStrip() const { return m_row.highlighted(); }
 
 protected:
+    // The panel binds its own sliders; the crossovers' rows follow from `controls`.
     EffectPanel(int templateId, PageHost& host, QWidget* parent, GraphView* graph, int channel,
-                std::span<const SliderRow> sliders, std::span<const ComboRow> combos,
-                const EffectPanelControls& controls);
+                std::span<const SliderRow> sliders, const EffectPanelControls& controls);
 
     // The channel refresh targets; the panel's previous target when it names none.
     virtual int chooseTarget() const = 0;
@@ -57,12 +65,7 @@ protected:
 private:
     FieldRef resolve(std::size_t offset) const;
     CKTVEQ* bandSet() const;
-    // The crossover filter a slider or slope combo edits, or nullptr.
-    CFilter* crossover(int controlId) const;
-    void crossoverChanged(int controlId, int code);
-    void sliderMoved(int sliderId, int position);
-    void editCommitted(int editId);
-    void comboChosen(int comboId, int index);
+    CrossoverControls crossovers() const;
     void toggle(std::size_t offset, BitButton* button);
     void resetEqClicked();
 
@@ -73,6 +76,8 @@ private:
     BitButton* m_bypass = nullptr;
     StripRow m_row;
     int m_target;
+    std::vector<SliderRow> m_sliders;
+    std::vector<ComboRow> m_combos;
     FieldBinder m_binder;
 };
 

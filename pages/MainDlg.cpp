@@ -216,7 +216,9 @@ MainDlg::MainDlg(PageHost& host, QWidget* parent)
     }
     m_binder.setUp();
     m_metres.setUp();
-    m_binder.connectCombos([this](int id, int index) { comboChosen(id, index); });
+    m_binder.connectCombos([this](int id, int index) {
+        kCrossovers.comboChosen(*m_graph, shownSet(), m_binder, id, index);
+    });
 
     connect(control<BitButton>(kSyncButton), &BitButton::clicked, this, &MainDlg::toggleSync);
     connect(control<BitButton>(kLeftButton), &BitButton::clicked, this,
@@ -406,30 +408,17 @@ void MainDlg::resetEqClicked() {
     m_graph->selectChannel(shownChannel());
 }
 
-void MainDlg::crossoverChanged(int controlId, int code) {
+CKTVEQ* MainDlg::shownSet() const {
     BandSets* sets = host().bandSets();
-    kCrossovers.edited(*m_graph, sets != nullptr ? sets->channel(shownChannel()) : nullptr,
-                       controlId, code);
+    return sets != nullptr ? sets->channel(shownChannel()) : nullptr;
 }
 
+// A delay moved: its metres label follows.
 void MainDlg::sliderMoved(int sliderId, int position) {
-    const SliderRow* row = m_binder.sliderMoved(sliderId, position);
-    if (row == nullptr)
+    if (kCrossovers.sliderMoved(*m_graph, shownSet(), m_binder, sliderId, position) == nullptr)
         return;
     if (const SliderRow* metres = m_metres.sliderRow(sliderId))
         m_metres.refreshSlider(*metres);
-    if (row->editId != 0)
-        crossoverChanged(row->sliderId, readField(m_binder.field(*row), row->shape));
-}
-
-void MainDlg::editCommitted(int editId) {
-    if (const SliderRow* row = m_binder.editCommitted(editId))
-        crossoverChanged(row->sliderId, readField(m_binder.field(*row), row->shape));
-}
-
-void MainDlg::comboChosen(int comboId, int index) {
-    if (m_binder.comboChanged(comboId, index) != nullptr && index >= 0)
-        crossoverChanged(comboId, index);
 }
 
 bool MainDlg::onMessage(Message message, std::intptr_t wParam, std::intptr_t lParam) {
@@ -440,7 +429,7 @@ bool MainDlg::onMessage(Message message, std::intptr_t wParam, std::intptr_t lPa
             sliderMoved(static_cast<int>(wParam), slider->getPos());
         return true;
     case Message::EditCommitted:
-        editCommitted(static_cast<int>(lParam));
+        kCrossovers.editCommitted(*m_graph, shownSet(), m_binder, static_cast<int>(lParam));
         return true;
     case Message::StripTouched:
         m_row.highlight(static_cast<int>(lParam));

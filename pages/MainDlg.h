@@ -10,6 +10,7 @@ namespace kesmo {
 
 class BitButton;
 class CFilter;
+class CKTVEQ;
 class GraphView;
 struct OutputToggle;
 
@@ -61,10 +62,9 @@ private:
     void toggleSync();
     void toggle(const OutputToggle& row);
     void resetEqClicked();
-    void crossoverChanged(int controlId, int code);
+    // The band set of the shown channel in the edited scene.
+    CKTVEQ* shownSet() const;
     void sliderMoved(int sliderId, int position);
-    void editCommitted(int editId);
-    void comboChosen(int comboId, int index);
     void bandPicked(int index);
 
     GraphView* m_graph = nullptr;

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <optional>
 
 namespace kesmo {
 
@@ -83,7 +84,10 @@ const SliderRow* FieldBinder::editCommitted(int editId) const {
     auto* edit = m_built.control<NumEdit>(editId);
     if (row == nullptr || edit == nullptr)
         return nullptr;
-    const int value = std::clamp(edit->getValue(), row->minimum, row->maximum);
+    const std::optional<int> typed = edit->takeUserValue();
+    if (!typed)
+        return nullptr;
+    const int value = std::clamp(*typed, row->minimum, row->maximum);
     writeField(field(*row), row->shape, value);
     if (auto* slider = m_built.control<BitmapSlider>(row->sliderId))
         slider->setPos(value);

@@ -89,14 +89,15 @@ public:
     // not a bound slider.
     const SliderRow* sliderMoved(int sliderId, int position) const;
     // A value was typed into a row's edit: writes its field and moves the slider. Returns the
-    // row, or nullptr when the id is not a bound edit.
+    // row, or nullptr when the id is not a bound edit or the user did not change the value.
     const SliderRow* editCommitted(int editId) const;
     // The row a slider or its edit belongs to.
     const SliderRow* rowOfEdit(int editId) const;
     // A combo's selection changed. Returns the row, or nullptr when the id is not bound.
     const ComboRow* comboChanged(int comboId, int index) const;
     // Reloads every bound control from the model; a stored value beyond a slider's range puts
-    // the slider at its end while the label shows the stored value.
+    // the slider at its end and the edit at the nearest code while the label shows the stored
+    // value.
     void refresh() const;
     void refreshSlider(const SliderRow& row) const;
     // The combos call comboChanged when the user picks an item (not when refresh sets them).

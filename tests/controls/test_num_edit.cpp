@@ -7,7 +7,9 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace kesmo {
 namespace {
@@ -264,13 +266,49 @@ TEST_F(NumEditTest, BuddyShowsFocusLookWhileTheEditHasFocus) {
     EXPECT_FALSE(slider.hasFocusLook());
 }
 
-TEST_F(NumEditTest, SetValueOutsideTheRangeIsIgnored) {
+// A code the program shows beyond the range shows as the nearest one, never as the text the
+// box held before (another band's or channel's).
+TEST_F(NumEditTest, SetValueOutsideTheRangeShowsTheNearestCode) {
     edit.setValue(362);
-    EXPECT_EQ(edit.getValue(), 100);
+    EXPECT_EQ(edit.getValue(), 361);
+    EXPECT_EQ(edit.text(), "20600Hz");
     edit.setValue(-1);
-    EXPECT_EQ(edit.getValue(), 100);
+    EXPECT_EQ(edit.getValue(), 0);
+    EXPECT_EQ(edit.text(), "19.7Hz");
     edit.setRange(10, 20);
     EXPECT_EQ(edit.getValue(), 10);
+}
+
+// Only what the user typed or stepped is taken, once, even when it equals what was shown; a
+// click, a wheel turn at a limit or a value the program set gives nothing.
+TEST_F(NumEditTest, TakesOnlyValuesTheUserChanged) {
+    struct Case {
+        const char* gesture;
+        std::function<void()> act;
+        std::optional<int> taken;
+    };
+    const Case cases[] = {
+        {"set by the program", [] {}, std::nullopt},
+        {"clicked", [&] { QTest::mouseClick(&edit, Qt::LeftButton); }, std::nullopt},
+        {"the shown value typed", [&] { typeAndLeave("20600"); }, 361},
+        {"typed, then clicked",
+         [&] {
+             enter();
+             QTest::keyClicks(&edit, "1000");
+             QTest::mouseClick(&edit, Qt::LeftButton);
+         },
+         204},
+        {"up at the maximum", [&] { QTest::keyClick(&edit, Qt::Key_Up); }, std::nullopt},
+        {"down", [&] { QTest::keyClick(&edit, Qt::Key_Down); }, 360},
+        {"wheel up at the maximum", [&] { wheel(120); }, std::nullopt},
+        {"wheel down", [&] { wheel(-120); }, 360},
+    };
+    for (const Case& c : cases) {
+        edit.setValue(361);
+        c.act();
+        EXPECT_EQ(edit.takeUserValue(), c.taken) << c.gesture;
+        EXPECT_EQ(edit.takeUserValue(), std::nullopt) << c.gesture << ", taken twice";
+    }
 }
 
 } // namespace

@@ -31,28 +31,10 @@ inline void pickOnGraph(GraphView& graph, int index) {
     QCoreApplication::sendPostedEvents();
 }
 
-// Typed into a numeric box and committed with Return, as a person does.
-inline void typeInto(QLineEdit& edit, const char* text) {
-    QTest::mouseClick(&edit, Qt::LeftButton);
-    edit.selectAll();
-    QTest::keyClicks(&edit, QString::fromLatin1(text));
-    QTest::keyClick(&edit, Qt::Key_Return);
-    QCoreApplication::sendPostedEvents();
-}
-
 // Every control on screen, the strip's own included: none covers another or the graph, and
 // all lie inside the page.
 inline void expectNoOverlaps(const QWidget& page, const EQDlg& strip) {
-    std::vector<QWidget*> widgets;
-    for (QWidget* w : page.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (w->isVisible() && qobject_cast<QGroupBox*>(w) == nullptr)
-            widgets.push_back(w);
-    for (std::size_t i = 0; i < widgets.size(); ++i) {
-        ASSERT_TRUE(page.rect().contains(widgets[i]->geometry())) << controlId(widgets[i]);
-        for (std::size_t j = i + 1; j < widgets.size(); ++j)
-            EXPECT_FALSE(widgets[i]->geometry().intersects(widgets[j]->geometry()))
-                << controlId(widgets[i]) << " and " << controlId(widgets[j]);
-    }
+    expectNoControlCovers(page);
     const QList<QWidget*> inStrip = strip.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (qsizetype i = 0; i < inStrip.size(); ++i)
         for (qsizetype j = i + 1; j < inStrip.size(); ++j)
@@ -63,13 +45,7 @@ inline void expectNoOverlaps(const QWidget& page, const EQDlg& strip) {
 // A two-channel page on its own, in Full mode and English, shown and refreshed.
 template <class Page, int kBandWindowId> class ChannelPageTest : public testing::Test {
 protected:
-    ChannelPageTest() : page(host, nullptr) {
-        page.refreshTexts();
-        page.applyUiMode(1);
-        page.refresh();
-        page.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
-    }
+    ChannelPageTest() : page(host, nullptr) { showAlone(page); }
 
     ModeImage& working() { return host.store().working; }
     BitmapSlider* slider(int id) { return page.template control<BitmapSlider>(id); }
@@ -80,6 +56,22 @@ protected:
     }
     void pickOnGraph(int index) { test::pickOnGraph(*page.graph(), index); }
     void dragSlider(int id, int position) { dragPageSlider(*slider(id), position); }
+    // A frequency word from the device beyond its box's range on the right channel, the left
+    // one shown first: the box shows the nearest code, not the left channel's text; a click
+    // into it and out writes nothing; a typed value is written.
+    void expectBeyondRangeFrequencyKept(int editId, std::size_t rightWord) {
+        auto* box = page.template control<QLineEdit>(editId);
+        working().setWord(rightWord, 400);
+        host.bandSets()->rebindAll();
+        ASSERT_NE(box->text(), QStringLiteral("20600Hz"));
+        click(1066);
+        EXPECT_EQ(box->text(), QStringLiteral("20600Hz"));
+        const std::vector<std::uint8_t> before = imageBytes(working());
+        clickInAndOut(*box);
+        EXPECT_EQ(imageBytes(working()), before);
+        typeInto(*box, "1000");
+        EXPECT_EQ(working().word(rightWord), 204);
+    }
     std::vector<int> stripBands() {
         std::vector<int> bands;
         for (int i = 0; i < ChannelPairPage::kStrips; ++i)

@@ -5,12 +5,14 @@
 #include "filters/BandSets.h"
 #include "model/ModeImage.h"
 #include "model/WorkingModel.h"
+#include "pages/PageDlg.h"
 #include "pages/PageHost.h"
 #include "resources/DialogBuilder.h"
 #include "resources/Skin.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QTest>
 #include <cmath>
 #include <filesystem>
@@ -82,6 +84,39 @@ inline void dragPageSlider(BitmapSlider& s, int position) {
     QTest::mouseMove(&s, QPoint(xOf(position), y));
     QTest::mouseRelease(&s, Qt::LeftButton, {}, QPoint(xOf(position), y));
     QCoreApplication::sendPostedEvents();
+}
+
+// A page on its own, in Full mode and the host's language, refreshed and shown.
+inline void showAlone(PageDlg& page) {
+    page.refreshTexts();
+    page.applyUiMode(1);
+    page.refresh();
+    page.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
+}
+
+// Typed into a numeric box and committed with Return, as a person does.
+inline void typeInto(QLineEdit& edit, const char* text) {
+    QTest::mouseClick(&edit, Qt::LeftButton);
+    edit.selectAll();
+    QTest::keyClicks(&edit, QString::fromUtf8(text));
+    QTest::keyClick(&edit, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents();
+}
+
+// A click into a box and out again, typing nothing.
+inline void clickInAndOut(QLineEdit& edit) {
+    QTest::mouseClick(&edit, Qt::LeftButton);
+    edit.clearFocus();
+    QCoreApplication::sendPostedEvents();
+}
+
+// The whole working image, to compare before and after.
+inline std::vector<std::uint8_t> imageBytes(const ModeImage& image) {
+    std::vector<std::uint8_t> out(layout::kModeImageSize);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = image.byte(i);
+    return out;
 }
 
 // Every control shown on a page (group boxes aside) lies inside it and covers no other.

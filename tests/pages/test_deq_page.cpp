@@ -52,13 +52,7 @@ std::size_t dynBand(std::size_t block, int k) {
 
 class DynamicEqPageTest : public testing::Test {
 protected:
-    DynamicEqPageTest() : page(host, nullptr) {
-        page.refreshTexts();
-        page.applyUiMode(1);
-        page.refresh();
-        page.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
-    }
+    DynamicEqPageTest() : page(host, nullptr) { test::showAlone(page); }
 
     ModeImage& working() { return host.store().working; }
     BitmapSlider* slider(int id) { return page.control<BitmapSlider>(id); }
@@ -348,6 +342,26 @@ TEST_F(DynamicEqPageTest, CodesBeyondTheRangesShowClampedAndStayUntilChanged) {
     // A real change is written.
     type(kGainEdit, "-3");
     EXPECT_EQ(working().byte(record + eqband::kGain), 105);
+
+    // So is the value shown, typed or dragged; a click on the thumb is no change.
+    auto gain = [&] { return working().byte(record + eqband::kGain); };
+    auto storedBeyond = [&] {
+        working().setByte(record + eqband::kGain, 30);
+        host.bandSets()->rebindAll();
+        page.refresh();
+        ASSERT_EQ(edit(kGainEdit)->text(), QStringLiteral("-12.0"));
+    };
+    storedBeyond();
+    BitmapSlider* s = slider(kGainSlider);
+    QTest::mouseClick(s, Qt::LeftButton, {},
+                      along(s, thumbCentre(axisOf(s), s->minimum(), s->maximum(), s->getPos())));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(gain(), 30);
+    type(kGainEdit, "-12");
+    EXPECT_EQ(gain(), 60);
+    storedBeyond();
+    dragToPixel(kGainSlider, s->height() + 30);
+    EXPECT_EQ(gain(), 60);
 }
 
 TEST_F(DynamicEqPageTest, SyncIsTheMusicPagesLinkBothWays) {
@@ -472,16 +486,7 @@ TEST_F(DynamicEqPageTest, GainSlidersWearTheStripsVerticalSkin) {
 
 // Every control on screen: none covers another or the graph, all inside the page.
 TEST_F(DynamicEqPageTest, NoControlCoversAnother) {
-    std::vector<QWidget*> widgets;
-    for (QWidget* w : page.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (w->isVisible() && qobject_cast<QGroupBox*>(w) == nullptr)
-            widgets.push_back(w);
-    for (std::size_t i = 0; i < widgets.size(); ++i) {
-        ASSERT_TRUE(page.rect().contains(widgets[i]->geometry())) << controlId(widgets[i]);
-        for (std::size_t j = i + 1; j < widgets.size(); ++j)
-            EXPECT_FALSE(widgets[i]->geometry().intersects(widgets[j]->geometry()))
-                << controlId(widgets[i]) << " and " << controlId(widgets[j]);
-    }
+    test::expectNoControlCovers(page);
 }
 
 } // namespace

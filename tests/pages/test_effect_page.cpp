@@ -32,13 +32,7 @@ enum class Act { Drag, Up, Down, Home, End };
 
 class EffectPageTest : public testing::Test {
 protected:
-    EffectPageTest() : page(host, nullptr) {
-        page.refreshTexts();
-        page.applyUiMode(1);
-        page.refresh();
-        page.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
-    }
+    EffectPageTest() : page(host, nullptr) { test::showAlone(page); }
 
     ModeImage& working() { return host.store().working; }
     Echo_Dlg& echo() { return *page.echoPanel(); }
@@ -360,52 +354,58 @@ TEST_F(EffectPageTest, TogglesFlipTheirOwnBytes) {
     }
 }
 
+// Every crossover control of each block: a slider moved, a slope chosen and a frequency typed
+// reach the block's record and its filter; the graph shows the crossover edited.
 TEST_F(EffectPageTest, CrossoversEditTheShownBlockThroughTheirFilters) {
+    struct Side {
+        int slider, slope, edit;
+    };
     struct Case {
         int selector;
         int channel;
-        int hpfSlider, hpfEdit, lpfSlope, lpfEdit, lpfSlider;
+        Side high, low;
     };
-    const Case cases[] = {{1065, kEqEchoB, 3602, 3508, 3506, 3511, 3603},
-                          {1066, kEqReverb, 3620, 3538, 3541, 3542, 3621}};
+    const Case cases[] = {{1064, kEqEchoA, {3602, 1025, 3508}, {3603, 3506, 3511}},
+                          {1065, kEqEchoB, {3602, 1025, 3508}, {3603, 3506, 3511}},
+                          {1066, kEqReverb, {3620, 3537, 3538}, {3621, 3541, 3542}}};
     for (const Case& c : cases) {
         choose(c.selector);
         EffectPanel& panel = shown();
         CKTVEQ* set = host.bandSets()->channel(c.channel);
-        const CrossoverView hpf =
-            c.channel == kEqReverb ? reverbBlock(working()).hpf() : echoB(working()).hpf();
-        const CrossoverView lpf =
-            c.channel == kEqReverb ? reverbBlock(working()).lpf() : echoB(working()).lpf();
-        move(panel, c.hpfSlider, Act::End);
-        EXPECT_EQ(hpf.freq(), 361) << c.selector;
-        EXPECT_EQ(panel.control<NumEdit>(c.hpfEdit)->getValue(), 361);
-        EXPECT_DOUBLE_EQ(set->highPass()->frequencyHz(), crossoverFrequencyHz(361));
-        EXPECT_EQ(page.graph()->highlight(), set->highPassIndex());
-        EXPECT_EQ(set->highPassIndex(), 7);
+        const std::size_t block = effectBlockOffset(c.channel);
+        for (const bool high : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.selector << (high ? " high" : " low"));
+            const Side& side = high ? c.high : c.low;
+            const CrossoverView record(
+                working(), block + (c.channel == kEqReverb ? (high ? reverb::kHpf : reverb::kLpf)
+                                                           : (high ? echo::kHpf : echo::kLpf)));
+            CFilter* filter = high ? set->highPass() : set->lowPass();
+            const int index = high ? set->highPassIndex() : set->lowPassIndex();
+            const int kind = record.kind();
 
-        auto* slope = panel.control<QComboBox>(c.lpfSlope);
-        slope->setFocus();
-        QTest::keyClick(slope, Qt::Key_End);
-        EXPECT_EQ(lpf.slope(), 12) << c.selector;
-        EXPECT_EQ(set->lowPass()->slope(), 12);
-        EXPECT_EQ(page.graph()->highlight(), 8);
+            move(panel, side.slider, Act::End);
+            EXPECT_EQ(record.freq(), 361);
+            EXPECT_EQ(panel.control<NumEdit>(side.edit)->getValue(), 361);
+            EXPECT_DOUBLE_EQ(filter->frequencyHz(), crossoverFrequencyHz(361));
+            EXPECT_EQ(page.graph()->highlight(), index);
 
-        // A frequency typed and committed with Enter, which leaves the page open.
-        NumEdit* edit = panel.control<NumEdit>(c.lpfEdit);
-        QTest::mouseClick(edit, Qt::LeftButton);
-        edit->selectAll();
-        QTest::keyClicks(edit, QStringLiteral("1000"));
-        QTest::keyClick(edit, Qt::Key_Return);
-        QCoreApplication::sendPostedEvents();
-        const int code = nearestFrequencyCode(1000.0);
-        EXPECT_EQ(lpf.freq(), code) << c.selector;
-        EXPECT_EQ(position(panel, c.lpfSlider), code);
-        EXPECT_DOUBLE_EQ(set->lowPass()->frequencyHz(), crossoverFrequencyHz(code));
-        EXPECT_TRUE(page.isVisible());
-        EXPECT_TRUE(panel.isVisible());
-        // The kind bytes are never touched.
-        EXPECT_EQ(hpf.kind(), 0);
-        EXPECT_EQ(lpf.kind(), 1);
+            auto* slope = panel.control<QComboBox>(side.slope);
+            slope->setFocus();
+            QTest::keyClick(slope, Qt::Key_End);
+            EXPECT_EQ(record.slope(), 12);
+            EXPECT_EQ(filter->slope(), 12);
+
+            // A frequency typed and committed with Enter; the box keeps the focus.
+            NumEdit* edit = panel.control<NumEdit>(side.edit);
+            test::typeInto(*edit, "1000");
+            const int code = nearestFrequencyCode(1000.0);
+            EXPECT_EQ(record.freq(), code);
+            EXPECT_EQ(position(panel, side.slider), code);
+            EXPECT_DOUBLE_EQ(filter->frequencyHz(), crossoverFrequencyHz(code));
+            EXPECT_EQ(QApplication::focusWidget(), edit);
+            // The kind byte is never touched.
+            EXPECT_EQ(record.kind(), kind);
+        }
     }
 }
 
@@ -617,16 +617,7 @@ TEST_F(EffectPageTest, NoControlCoversAnotherOrTheGraph) {
         EXPECT_TRUE(page.rect().contains(panel.geometry())) << selector;
         for (int id : {1064, 1065, 1066})
             EXPECT_FALSE(panel.geometry().intersects(page.control(id)->geometry())) << id;
-        std::vector<QWidget*> widgets;
-        for (QWidget* w : panel.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (w->isVisible() && qobject_cast<QGroupBox*>(w) == nullptr)
-                widgets.push_back(w);
-        for (std::size_t i = 0; i < widgets.size(); ++i) {
-            EXPECT_TRUE(panel.rect().contains(widgets[i]->geometry())) << controlId(widgets[i]);
-            for (std::size_t j = i + 1; j < widgets.size(); ++j)
-                EXPECT_FALSE(widgets[i]->geometry().intersects(widgets[j]->geometry()))
-                    << controlId(widgets[i]) << " and " << controlId(widgets[j]);
-        }
+        test::expectNoControlCovers(panel);
     }
 }
 

@@ -3,10 +3,11 @@
 #include "controls/Messaging.h"
 #include "controls/NumEdit.h"
 #include "filters/CFStatic.h"
+#include "model/DataConver.h"
 #include "pages/EQDlg.h"
 #include "resources/Skin.h"
-#include "tests/pages/PageTestSupport.h"
 #include "tests/pages/PageTestApp.h"
+#include "tests/pages/PageTestSupport.h"
 
 #include <QComboBox>
 #include <QTest>
@@ -71,13 +72,7 @@ protected:
         QTest::mouseRelease(slider(), Qt::LeftButton, {}, QPoint(26, y));
         QCoreApplication::sendPostedEvents();
     }
-    void type(int editId, const char* text) {
-        NumEdit* e = edit(editId);
-        QTest::mouseClick(e, Qt::LeftButton);
-        e->selectAll();
-        QTest::keyClicks(e, QString::fromLatin1(text));
-        QTest::keyClick(e, Qt::Key_Return);
-    }
+    void type(int editId, const char* text) { test::typeInto(*edit(editId), text); }
 
     static constexpr int kBand = 4;
     test::FakePageHost host;
@@ -130,7 +125,42 @@ TEST_F(StripTest, EnterCommitsTheTypedGainBeforeTheKeyGoesOn) {
     EXPECT_NE(record().gain(), 90);
     QTest::keyClick(gain, Qt::Key_Enter);
     EXPECT_EQ(record().gain(), 90);
-    EXPECT_NE(QApplication::focusWidget(), gain);
+    // The box takes the focus back, the caret at the start, ready for the next value.
+    EXPECT_EQ(QApplication::focusWidget(), gain);
+    EXPECT_EQ(gain->text(), QStringLiteral("-6.0"));
+    EXPECT_EQ(gain->cursorPosition(), 0);
+    QTest::keyClick(gain, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(gain, QStringLiteral("3"));
+    QTest::keyClick(gain, Qt::Key_Enter);
+    EXPECT_EQ(record().gain(), 135);
+}
+
+// Codes from the device beyond the boxes' ranges show as the nearest ones, not as the text the
+// previous channel left; clicking into a box and out writes nothing, typing writes.
+TEST_F(StripTest, CodesBeyondTheRangesStayUntilTyped) {
+    strip.band()->setFrequencyCode(204);
+    strip.band()->setQCode(40);
+    strip.band()->setGainCode(150);
+    strip.refresh();
+    EqBandView shown = musicRight(host.store().working).eq(kBand);
+    shown.set(400, 200, 150, 1);
+    host.bandSets()->rebindAll();
+    strip.setChannel(kEqMusicRight, true);
+    EXPECT_EQ(edit(1022)->text(), QStringLiteral("12.0"));
+    EXPECT_EQ(edit(1023)->text(), QStringLiteral("20600"));
+    EXPECT_EQ(edit(1024)->text(), QStringLiteral("128.000"));
+
+    const std::vector<std::uint8_t> before = test::imageBytes(host.store().working);
+    for (int id : {1022, 1023, 1024})
+        test::clickInAndOut(*edit(id));
+    EXPECT_EQ(test::imageBytes(host.store().working), before);
+
+    type(1023, "20600");
+    EXPECT_EQ(shown.freq(), 361);
+    type(1022, "12");
+    EXPECT_EQ(shown.gain(), 180);
+    type(1024, "2");
+    EXPECT_EQ(shown.q(), nearestQCode(2.0));
 }
 
 TEST_F(StripTest, BypassTypeFlattensTheCurveAndKeepsTheCodes) {

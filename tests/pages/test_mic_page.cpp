@@ -341,6 +341,10 @@ TEST_F(MicPageTest, EqResetAndBypassActOnTheShownMicrophone) {
 
 // Bytes from a device or a file can hold anything: the page shows them without reading past
 // its tables and puts each slider at its end.
+TEST_F(MicPageTest, AFrequencyBeyondItsBoxsRangeStaysUntilTyped) {
+    expectBeyondRangeFrequencyKept(3031, image::kMic2 + mic::kHpf + crossover::kFreq);
+}
+
 TEST_F(MicPageTest, OutOfRangeBytesAreShownSafely) {
     for (std::size_t i = 0; i < mic::kSize; ++i)
         working().setByte(image::kMic1 + i, 0xFF);

@@ -118,6 +118,8 @@ TEST_F(MusicPageTest, LimiterAndGateAlwaysEditMusicLeft) {
         {1042, 20, music::kLimitRatio, 1043, nullptr},
         {1047, 30, music::kGateThreshold, 1046, "-48dBV"},
         {1047, 0, music::kGateThreshold, 1046, "OFF"},
+        {1050, 7, music::kGateAttack, 1049, nullptr},
+        {1080, 4, music::kGateRelease, 1052, nullptr},
     };
     auto rightBytes = [this] {
         std::vector<std::uint8_t> bytes;
@@ -180,13 +182,72 @@ TEST_F(MusicPageTest, CrossoversEditTheShownChannelThroughTheirFilters) {
     EXPECT_EQ(page.control<NumEdit>(1024)->getValue(), 100);
 }
 
+// The shown channel's other frequencies: a slider moved or a value typed writes the word and
+// moves the other control; a strip's Q box writes its code.
+TEST_F(MusicPageTest, MainHighPassExcitersAndStripQEditTheShownChannel) {
+    click(1066);
+    struct Case {
+        int slider, edit;
+        std::size_t offset;
+    };
+    const Case cases[] = {
+        {1069, 1022, music::kMainMusicHpf + crossover::kFreq},
+        {1084, 1293, music::kLowExciter + exciter::kFreq},
+        {1085, 1294, music::kHighExciter + exciter::kFreq},
+    };
+    const int typed = nearestFrequencyCode(1000.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slider);
+        auto* box = page.control<NumEdit>(c.edit);
+        const int left = working().word(image::kMusicLeft + c.offset);
+        dragSlider(c.slider, 300);
+        const int dragged = slider(c.slider)->getPos();
+        EXPECT_NEAR(dragged, 300, 3);
+        EXPECT_EQ(working().word(image::kMusicRight + c.offset), dragged);
+        EXPECT_EQ(box->getValue(), dragged);
+        test::typeInto(*box, "1000");
+        EXPECT_EQ(working().word(image::kMusicRight + c.offset), typed);
+        EXPECT_EQ(slider(c.slider)->getPos(), typed);
+        EXPECT_EQ(working().word(image::kMusicLeft + c.offset), left);
+    }
+    // A strip's Q box writes the code of the Q typed.
+    test::typeInto(*page.strip(3)->control<NumEdit>(1024), "2");
+    EXPECT_EQ(musicRight(working()).eq(3).q(), nearestQCode(2.0));
+}
+
+TEST_F(MusicPageTest, AFrequencyBeyondItsBoxsRangeStaysUntilTyped) {
+    expectBeyondRangeFrequencyKept(1023, image::kMusicRight + music::kHpf + crossover::kFreq);
+}
+
+// The shown channel's byte only, and the button shows the byte of the channel shown; choosing
+// the channel already shown changes nothing.
 TEST_F(MusicPageTest, EqBypassTogglesTheShownChannelsByte) {
+    auto* bypass = page.control<BitButton>(1068);
     click(1068);
     EXPECT_EQ(musicLeft(working()).eqBypass(), 1);
-    EXPECT_TRUE(page.control<BitButton>(1068)->down());
+    EXPECT_TRUE(bypass->down());
+
+    click(1066);
+    EXPECT_FALSE(bypass->down());
+    pickOnGraph(2);
+    ASSERT_EQ(page.highlightedStrip(), page.strip(2));
+    click(1066);
+    EXPECT_EQ(page.shownChannel(), kEqMusicRight);
+    EXPECT_EQ(page.highlightedStrip(), page.strip(2));
+    EXPECT_FALSE(bypass->down());
+    click(1068);
+    EXPECT_EQ(musicRight(working()).eqBypass(), 1);
+    EXPECT_EQ(musicLeft(working()).eqBypass(), 1);
+    click(1068);
+    EXPECT_EQ(musicRight(working()).eqBypass(), 0);
+    EXPECT_FALSE(bypass->down());
+
+    click(1065);
+    EXPECT_TRUE(bypass->down());
     click(1068);
     EXPECT_EQ(musicLeft(working()).eqBypass(), 0);
-    EXPECT_FALSE(page.control<BitButton>(1068)->down());
+    EXPECT_EQ(musicRight(working()).eqBypass(), 0);
+    EXPECT_FALSE(bypass->down());
 }
 
 TEST_F(MusicPageTest, EasyModeLocksTheAdvancedControlsAndKeepsTheirValues) {

@@ -8,6 +8,7 @@
 #include "pages/EQDlg.h"
 #include "pages/MainDlg.h"
 #include "resources/Skin.h"
+#include "tests/pages/ChannelPageTestSupport.h"
 #include "tests/pages/PageTestApp.h"
 #include "tests/pages/PageTestSupport.h"
 
@@ -141,6 +142,10 @@ const EditCase kRearRightCases[] = {
     {"HPF typed", [](OutputPageTest& t) { t.type(t.page.control(1287), "1000"); }, kRearR,
      output::kHpf + 1, 2},
     {"LPF slope", [](OutputPageTest& t) { t.key(1026, Qt::Key_End); }, kRearR, output::kLpf + 3, 1},
+    {"HPF slope", [](OutputPageTest& t) { t.key(1025, Qt::Key_End); }, kRearR, output::kHpf + 3, 1},
+    {"echo B level", [](OutputPageTest& t) { t.drag(3723, 120); }, kRearR, output::kEchoBLevel, 1},
+    {"echo A sign", [](OutputPageTest& t) { t.click(3752); }, kRearR, output::kEchoASign, 1},
+    {"echo B sign", [](OutputPageTest& t) { t.click(3753); }, kRearR, output::kEchoBSign, 1},
 };
 
 TEST_F(OutputPageEdits, WithRearRShownTheLimiterAndLMuteEditRearLAndTheRestRearR) {
@@ -284,8 +289,62 @@ TEST_F(OutputPageTest, MainLinkOnShowsMainLAndOffCopiesItInEveryScene) {
     EXPECT_TRUE(down(3701));
     EXPECT_TRUE(page.control(3701)->isEnabled());
     EXPECT_TRUE(page.control(3702)->isEnabled());
-    EXPECT_EQ(host.bandSets()->output(1, 1)->filter(0)->band()->gain(),
-              working().byte(blockOf(1, kMainL) + output::kEq + 2));
+    // Main R's band objects took the copied bands in every scene: their values are Main L's
+    // (whose objects are rebound here, the bytes having been written under them).
+    for (int scene = 1; scene <= kScenes; ++scene) {
+        CKTVEQ* left = host.bandSets()->output(scene, kMainL - kEqOutputFirst);
+        CKTVEQ* right = host.bandSets()->output(scene, kMainR - kEqOutputFirst);
+        for (int band = 0; band < right->bandCount(); ++band) {
+            left->filter(band)->rebind();
+            EXPECT_EQ(right->filter(band)->frequencyHz(), left->filter(band)->frequencyHz())
+                << "scene " << scene << ", band " << band;
+            EXPECT_EQ(right->filter(band)->gainDb(), left->filter(band)->gainDb())
+                << "scene " << scene << ", band " << band;
+        }
+    }
+}
+
+// EQ Reset: the shown channel's bands go back to peaking at unity gain, the band objects and
+// the strips follow; the other channel keeps its bands.
+TEST_F(OutputPageTest, EqResetResetsTheShownChannelsBandsOnly) {
+    click(3702);
+    ASSERT_TRUE(page.control(3703)->isEnabled());
+    typeGain(2, "6");
+    const std::size_t gain = output::kEq + 2 * eqband::kSize + eqband::kGain;
+    working().setByte(blockOf(1, kRearL) + gain, 150);
+    ASSERT_EQ(working().byte(blockOf(1, kRearR) + gain), 150);
+    click(3703);
+    const EqBandView band(working(), blockOf(1, kRearR) + output::kEq + 2 * eqband::kSize);
+    EXPECT_EQ(band.gain(), 120);
+    EXPECT_EQ(band.type(), CFilter::kPeaking);
+    EXPECT_EQ(page.strip(2)->band()->gainDb(), 0.0);
+    EXPECT_EQ(page.strip(2)->control<NumEdit>(1022)->text(), QStringLiteral("0.0"));
+    EXPECT_EQ(working().byte(blockOf(1, kRearL) + gain), 150);
+}
+
+// A band picked on the graph: its strip is highlighted and its gain box takes the focus.
+TEST_F(OutputPageTest, EveryBandPickedOnTheGraphReachesItsStrip) {
+    for (int band = 0; band < MainDlg::kStrips; ++band) {
+        test::pickOnGraph(*page.graph(), band);
+        EXPECT_EQ(page.highlightedStrip(), page.strip(band)) << band;
+        EXPECT_EQ(QApplication::focusWidget(), page.strip(band)->control<NumEdit>(1022)) << band;
+    }
+}
+
+// Auto after Disco: the scene byte is written directly and the page shows scene 1 again.
+TEST_F(OutputPageTest, AutoAfterDiscoShowsSceneOne) {
+    const std::size_t gain = output::kEq + 4 * eqband::kSize + eqband::kGain;
+    working().setByte(blockOf(1, kRearL) + gain, 130);
+    working().setByte(blockOf(2, kRearL) + gain, 100);
+    host.bandSets()->rebindAll();
+    click(3709);
+    ASSERT_EQ(page.strip(4)->control<NumEdit>(1022)->text(), QStringLiteral("-4.0"));
+    click(3707);
+    EXPECT_EQ(working().byte(image::kSceneSelect), 0);
+    CKTVEQ* auto1 = host.bandSets()->output(1, kRearL - kEqOutputFirst);
+    EXPECT_EQ(page.graph()->bandSet(), auto1);
+    EXPECT_EQ(page.strip(4)->band(), auto1->filter(4));
+    EXPECT_EQ(page.strip(4)->control<NumEdit>(1022)->text(), QStringLiteral("2.0"));
 }
 
 TEST_F(OutputPageTest, LabelsShowTheValueInItsUnit) {
@@ -293,22 +352,30 @@ TEST_F(OutputPageTest, LabelsShowTheValueInItsUnit) {
         int slider;
         Qt::Key key;
         int label;
-        const char* text;
+        QString text;
+        int channel;
         std::size_t rel;
         int stored;
     };
     const Case cases[] = {
-        {3729, Qt::Key_End, 1281, "150.0ms", output::kDelay, 1500},
-        {3729, Qt::Key_End, 1415, "51.000m", output::kDelay, 1500},
-        {3729, Qt::Key_Home, 1415, "0.000m", output::kDelay, 0},
-        {3720, Qt::Key_End, 1253, "200%", output::kMusicLevel, 200},
-        {3725, Qt::Key_Home, 1269, "-22dB", output::kLimitLevel, 0},
-        {3725, Qt::Key_End, 1269, "12dB", output::kLimitLevel, 34},
+        {3729, Qt::Key_End, 1281, QStringLiteral("150.0ms"), kRearL, output::kDelay, 1500},
+        {3729, Qt::Key_End, 1415, QStringLiteral("51.000m"), kRearL, output::kDelay, 1500},
+        {3729, Qt::Key_Home, 1415, QStringLiteral("0.000m"), kRearL, output::kDelay, 0},
+        {3730, Qt::Key_End, 1284, QStringLiteral("150.0ms"), kRearR, output::kDelay, 1500},
+        {3720, Qt::Key_End, 1253, QStringLiteral("200%"), kRearL, output::kMusicLevel, 200},
+        {3725, Qt::Key_Home, 1269, QStringLiteral("-22dB"), kRearL, output::kLimitLevel, 0},
+        {3725, Qt::Key_End, 1269, QStringLiteral("12dB"), kRearL, output::kLimitLevel, 34},
+        {3726, Qt::Key_End, 1272, QString::fromUtf8(AttackTexts[19]) + "ms", kRearL,
+         output::kLimitAttack, 19},
+        {3727, Qt::Key_End, 1275, QString::fromUtf8(ReleaseTexts[7]), kRearL, output::kLimitRelease,
+         7},
+        {3728, Qt::Key_End, 1278, QString::fromUtf8(RatioTexts[40]), kRearL, output::kLimitRatio,
+         40},
     };
     for (const Case& c : cases) {
         key(c.slider, c.key);
-        EXPECT_EQ(label(c.label), QString::fromLatin1(c.text)) << c.slider;
-        const std::size_t at = blockOf(1, kRearL) + c.rel;
+        EXPECT_EQ(label(c.label), c.text) << c.slider;
+        const std::size_t at = blockOf(1, c.channel) + c.rel;
         const int stored = c.rel == output::kDelay ? working().word(at) : working().byte(at);
         EXPECT_EQ(stored, c.stored) << c.slider;
     }

@@ -1,5 +1,6 @@
 #include "SysPageTestSupport.h"
 #include "controls/BitButton.h"
+#include "controls/BitmapSlider.h"
 #include "controls/Edit_Static.h"
 #include "controls/FontStatic.h"
 #include "controls/SLamp.h"
@@ -187,7 +188,11 @@ TEST_F(SysPageDeviceTest, MetersMoveWithTheDeviceInBothLanguages) {
 TEST_F(SysPageDeviceTest, RecallModeFiveBringsItsImageAndTheSystemBlock) {
     device.engine.modifyState([](sim::DeviceState& s) {
         s.storedMode(5)[300] = 0x5A;
+        const std::string name = "Recalled";
+        std::copy(name.begin(), name.end(), s.storedMode(5).begin() + layout::image::kName);
+        s.storedMode(5)[layout::image::kName + name.size()] = 0;
         s.storedSystem(5)[sys::kVodGain] = 33;
+        s.storedSystem(5)[sys::kMusicVolume] = 11;
     });
     openConnected();
     choose(kModeCombo, 4);
@@ -200,6 +205,10 @@ TEST_F(SysPageDeviceTest, RecallModeFiveBringsItsImageAndTheSystemBlock) {
     EXPECT_EQ(bytesOf(store().workingSystem), Bytes(s.system.begin(), s.system.end()));
     EXPECT_EQ(store().workingSystem.byte(sys::kCurrentMode), 5);
     EXPECT_EQ(page().control<QComboBox>(kModeCombo)->currentIndex(), 4);
+    // The System page and the top bar show the recalled mode.
+    EXPECT_EQ(page().control<BitmapSlider>(2573)->getPos(), 33);
+    EXPECT_EQ(window->control<BitmapSlider>(3820)->getPos(), 11);
+    EXPECT_EQ(window->control<FontStatic>(3830)->text(), QStringLiteral("5:Recalled"));
 }
 
 TEST_F(SysPageDeviceTest, AuthorityThenStoreModeDeliversPasswordAndName) {

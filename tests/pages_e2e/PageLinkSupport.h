@@ -2,6 +2,8 @@
 
 #include "controls/EnTabCtrl.h"
 #include "controls/FontStatic.h"
+#include "pages/EQDlg.h"
+#include "resources/Skin.h"
 #include "shell/Show_Dlg.h"
 #include "tests/shell/ShellTestSupport.h"
 
@@ -43,6 +45,19 @@ inline void openOnDevice(std::unique_ptr<KesmoDlg>& window, SimDevice& sim,
     ASSERT_TRUE(w.page(tab)->isVisible());
     w.activateWindow();
     ASSERT_TRUE(waitFor([&] { return w.isActiveWindow(); }, 5000));
+}
+
+// A strip's gain slider dragged past its top: 12 dB, code 180.
+inline void raiseStripGain(EQDlg& strip) {
+    auto* slider = strip.control<BitmapSlider>(1291);
+    const int thumbHeight = skinBitmapSize(bitmap::kStripThumb).height();
+    const int travel = slider->height() - 3 - thumbHeight;
+    const int thumbY = travel * slider->getPos() / slider->maximum() + 1 + thumbHeight / 2;
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(26, thumbY));
+    QTest::mouseMove(slider, QPoint(26, thumbY / 2));
+    QTest::mouseMove(slider, QPoint(26, -30));
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(26, -30));
+    QCoreApplication::sendPostedEvents();
 }
 
 // The real main window connected to the simulator, in Full mode, showing one tab.

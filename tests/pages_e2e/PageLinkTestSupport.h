@@ -34,32 +34,17 @@ inline void setPeakingBands(sim::DeviceState& d, std::size_t eq,
     }
 }
 
-template <class Page, int kTab> class PageLinkTest : public ::testing::Test {
+template <class Page, int kTab> class PageLinkTest : public ConnectedWindowTest {
 protected:
     void open(int languageMode = 0) {
-        ASSERT_NO_FATAL_FAILURE(openOnDevice(window, sim, candidates, kTab, languageMode));
+        ASSERT_NO_FATAL_FAILURE(openTab(kTab, languageMode));
         page = static_cast<Page*>(window->page(kTab));
     }
-    sim::DeviceState device() const { return sim.engine.state(); }
-    ModeImage& working() { return paramStore().working; }
-    bool deviceHolds(std::size_t offset, std::size_t size) {
-        const sim::DeviceState d = device();
-        for (std::size_t i = 0; i < size; ++i)
-            if (d.working[offset + i] != working().byte(offset + i))
-                return false;
-        return true;
-    }
-    bool deviceHoldsWorkingImage() { return deviceHolds(0, layout::kModeImageSize); }
     void click(int buttonId) {
         QTest::mouseClick(page->control(buttonId), Qt::LeftButton);
         QCoreApplication::sendPostedEvents();
     }
 
-    FreshModel model;
-    AnsweringDialogs dialogs;
-    ListCandidates candidates;
-    SimDevice sim;
-    std::unique_ptr<KesmoDlg> window;
     Page* page = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include "pages/Effect_Dlg.h"
 #include "pages/Rev_Dlg.h"
 #include "shell/Show_Dlg.h"
+#include "tests/pages_e2e/PageLinkSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 
 #include <QComboBox>
@@ -21,42 +22,11 @@ using namespace layout;
 constexpr int kEffectTab = 3;
 
 // The Effect tab of the real main window, connected to the simulator and read out.
-class EffectPageLinkTest : public ::testing::Test {
+class EffectPageLinkTest : public test::ConnectedWindowTest {
 protected:
     void open(int languageMode = 0) {
-        candidates.serial = {sim.path()};
-        KesmoSetup setup;
-        setup.languageMode = languageMode;
-        setup.candidates = &candidates;
-        setup.clock = &noPauseClock();
-        setup.screenSize = QSize(1920, 1080);
-        window = std::make_unique<KesmoDlg>(setup);
-        window->show();
-        ASSERT_TRUE(waitFor([&] {
-            return linkState().connected != 0 &&
-                   window->progress()->face() == Show_Dlg::Face::Hidden &&
-                   window->control<FontStatic>(3830)->text() != QStringLiteral("Off Line") &&
-                   window->control<FontStatic>(3830)->text() != QString::fromUtf8("脱机") &&
-                   sim.engine.count(130) >= 1;
-        }));
-        // Full mode: every control of the page is usable.
-        auto* mode = window->control<QComboBox>(1025);
-        mode->setFocus();
-        QTest::keyClick(mode, Qt::Key_End);
-        ASSERT_EQ(window->uiMode(), 1);
-        auto* tabs = window->control<EnTabCtrl>(1028);
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(kEffectTab).center());
+        openTab(kEffectTab, languageMode);
         page = static_cast<Effect_Dlg*>(window->page(kEffectTab));
-        ASSERT_TRUE(page->isVisible());
-    }
-    sim::DeviceState device() const { return sim.engine.state(); }
-    ModeImage& working() { return paramStore().working; }
-    bool deviceHolds(std::size_t offset, std::size_t size) {
-        const sim::DeviceState d = device();
-        for (std::size_t i = 0; i < size; ++i)
-            if (d.working[offset + i] != working().byte(offset + i))
-                return false;
-        return true;
     }
     void choose(int selectorId) {
         QTest::mouseClick(page->control(selectorId), Qt::LeftButton);
@@ -73,11 +43,6 @@ protected:
         QCoreApplication::sendPostedEvents();
     }
 
-    FreshModel model;
-    AnsweringDialogs dialogs;
-    ListCandidates candidates;
-    SimDevice sim;
-    std::unique_ptr<KesmoDlg> window;
     Effect_Dlg* page = nullptr;
 };
 

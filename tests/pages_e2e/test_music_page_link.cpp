@@ -45,17 +45,9 @@ TEST_F(MusicPageLinkTest, DraggingBandOnesMarkerReachesTheDevice) {
 TEST_F(MusicPageLinkTest, AStripSliderDragReachesTheDevice) {
     open();
     EQDlg* strip = page->strip(2);
-    BitmapSlider* slider = strip->control<BitmapSlider>(1291);
     const std::size_t record = strip->band()->band()->offset();
     const std::size_t framesBefore = sim.engine.count(kEqBandCode);
-    const int thumbHeight = skinBitmapSize(bitmap::kStripThumb).height();
-    const int travel = slider->height() - 3 - thumbHeight;
-    const int thumbY = travel * slider->getPos() / slider->maximum() + 1 + thumbHeight / 2;
-    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(26, thumbY));
-    QTest::mouseMove(slider, QPoint(26, thumbY / 2));
-    QTest::mouseMove(slider, QPoint(26, -30));
-    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(26, -30));
-    QCoreApplication::sendPostedEvents();
+    raiseStripGain(*strip);
     EXPECT_EQ(working().byte(record + eqband::kGain), 180);
     ASSERT_TRUE(waitFor([&] { return device().working[record + eqband::kGain] == 180; }));
     EXPECT_GT(sim.engine.count(kEqBandCode), framesBefore);

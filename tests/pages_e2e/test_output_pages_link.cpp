@@ -29,46 +29,21 @@ std::size_t blockOf(int scene, int index) {
 }
 
 // An output tab of the real main window, connected to the simulator and read out.
-class OutputPagesLinkTest : public ::testing::Test {
+class OutputPagesLinkTest : public ConnectedWindowTest {
 protected:
     void open(int tab, int languageMode = 0) {
-        ASSERT_NO_FATAL_FAILURE(openOnDevice(window, sim, candidates, tab, languageMode));
+        ASSERT_NO_FATAL_FAILURE(openTab(tab, languageMode));
         page = static_cast<MainDlg*>(window->page(tab));
         ASSERT_TRUE(page->isVisible());
         ASSERT_EQ(page->group(), tab);
-    }
-    sim::DeviceState device() const { return sim.engine.state(); }
-    ModeImage& working() { return paramStore().working; }
-    bool deviceHolds(std::size_t offset, std::size_t size) {
-        const sim::DeviceState d = device();
-        for (std::size_t i = 0; i < size; ++i)
-            if (d.working[offset + i] != working().byte(offset + i))
-                return false;
-        return true;
     }
     void click(int id) {
         QTest::mouseClick(page->control(id), Qt::LeftButton);
         QCoreApplication::sendPostedEvents();
     }
-    // A strip's gain slider dragged past its top: 12 dB, code 180.
-    void raiseGain(int strip) {
-        auto* slider = page->strip(strip)->control<BitmapSlider>(1291);
-        const int thumbHeight = skinBitmapSize(bitmap::kStripThumb).height();
-        const int travel = slider->height() - 3 - thumbHeight;
-        const int thumbY = travel * slider->getPos() / slider->maximum() + 1 + thumbHeight / 2;
-        QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(26, thumbY));
-        QTest::mouseMove(slider, QPoint(26, thumbY / 2));
-        QTest::mouseMove(slider, QPoint(26, -30));
-        QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(26, -30));
-        QCoreApplication::sendPostedEvents();
-    }
+    void raiseGain(int strip) { raiseStripGain(*page->strip(strip)); }
     void drag(int id, int position) { dragPageSlider(*page->control<BitmapSlider>(id), position); }
 
-    FreshModel model;
-    AnsweringDialogs dialogs;
-    ListCandidates candidates;
-    SimDevice sim;
-    std::unique_ptr<KesmoDlg> window;
     MainDlg* page = nullptr;
 };
 

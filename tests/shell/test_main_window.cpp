@@ -1,7 +1,9 @@
 #include "controls/BitButton.h"
+#include "controls/BitmapSlider.h"
 #include "controls/Edit_Static.h"
 #include "controls/EnTabCtrl.h"
 #include "controls/FontStatic.h"
+#include "controls/Messaging.h"
 #include "devicelink/Catalogue.h"
 #include "pages/PageDlg.h"
 #include "shell/Show_Dlg.h"
@@ -168,14 +170,67 @@ TEST_F(MainWindowTest, NoPortsAtAllShowsTheMessageAtOnce) {
     EXPECT_EQ(window->progress()->face(), Face::Hidden);
 }
 
-TEST_F(MainWindowTest, EnterAndEscapeLeaveTheWindowOpen) {
+// Enter and Escape only move the focus: from the top bar to the window, from a page's control
+// to the page. Nothing closes.
+TEST_F(MainWindowTest, EnterAndEscapeOnlyMoveTheFocus) {
     open({});
     QCoreApplication::sendPostedEvents(window.get());
-    QTest::keyClick(window.get(), Qt::Key_Escape);
-    QTest::keyClick(window.get(), Qt::Key_Return);
-    QTest::keyClick(window->page(9), Qt::Key_Escape);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        QWidget* volume = window->control(3820);
+        volume->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), volume);
+        QTest::keyClick(volume, key);
+        EXPECT_EQ(QApplication::focusWidget(), window.get()) << key;
+        QWidget* onPage = nullptr;
+        for (QWidget* w : window->page(9)->findChildren<QWidget*>())
+            if (onPage == nullptr && w->isVisible() && w->isEnabled() &&
+                w->focusPolicy() != Qt::NoFocus)
+                onPage = w;
+        ASSERT_NE(onPage, nullptr);
+        onPage->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), onPage);
+        QTest::keyClick(onPage, key);
+        EXPECT_EQ(QApplication::focusWidget(), window->page(9)) << key;
+    }
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->page(9)->isVisible());
+}
+
+// A click on the tab already shown does not reload its page: a byte changed underneath shows
+// only after a real switch.
+TEST_F(MainWindowTest, SelectingTheCurrentTabAgainDoesNotReloadThePage) {
+    open({});
+    QCoreApplication::sendPostedEvents(window.get());
+    auto* tabs = window->control<EnTabCtrl>(1028);
+    auto clickTab = [&](int tab) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+    };
+    clickTab(0);
+    auto* limit = window->page(0)->control<BitmapSlider>(1038);
+    const int shown = limit->getPos();
+    const std::size_t field = layout::image::kMusicLeft + layout::music::kLimitLevel;
+    const int changed = shown >= 5 ? shown - 5 : shown + 5;
+    paramStore().working.setByte(field, static_cast<std::uint8_t>(changed));
+    clickTab(0);
+    EXPECT_EQ(limit->getPos(), shown);
+    clickTab(2);
+    clickTab(0);
+    EXPECT_EQ(limit->getPos(), changed);
+}
+
+// The meters' request gate opens again after every lamps message, whichever tab is shown.
+TEST_F(MainWindowTest, TheMeterGateReopensAfterLampsOnAnyTab) {
+    open({});
+    QCoreApplication::sendPostedEvents(window.get());
+    auto* tabs = window->control<EnTabCtrl>(1028);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    ASSERT_EQ(window->currentPage(), 0);
+    linkState().lamps.gate = 0;
+    QCoreApplication::postEvent(window.get(), new MessageEvent(Message::LampsArrived, 0, 0));
+    QCoreApplication::sendPostedEvents(window.get());
+    EXPECT_EQ(linkState().lamps.gate, 1);
 }
 
 TEST_F(MainWindowTest, SwitchingTabsShowsOnePageAndTheSystemPageGatesTheMeters) {
@@ -205,9 +260,12 @@ TEST_F(MainWindowTest, ProgressBarHidesExactlyAtTheLastStep) {
         ASSERT_EQ(progress.face(), Face::Bar) << n;
     }
     EXPECT_FALSE(progress.ownerEnabled());
+    // Modal while the bar runs: the main window takes no input.
+    EXPECT_EQ(QApplication::activeModalWidget(), &progress);
     std::thread([&progress] { progress.step(42); }).join();
     ASSERT_TRUE(waitFor([&] { return progress.face() == Face::Hidden; }));
     EXPECT_TRUE(progress.ownerEnabled());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(MainWindowTest, BusyAfterWriteModeStaysUntilTheAcknowledgementAndAMomentMore) {
