@@ -77,7 +77,9 @@ int SerialPort::open(const std::string& port, unsigned baud, char parity, int da
     std::lock_guard portLock(m_portLock);
     m_line->close();
     m_settings = lineSettingsFor(baud, parity, dataBits, stopBitsCode);
-    if (!m_line->open(portPath(port)).ok())
+    const LineResult opened = m_line->open(portPath(port));
+    m_openError = opened.error;
+    if (!opened.ok())
         return 0;
     m_portNumber = kesmo::portNumber(port);
     m_portInvalid = false;

@@ -38,18 +38,34 @@ void ConnectionControl::connect() {
     for (std::string& name : m_candidates.serialPorts())
         if (!name.empty())
             m_serialCandidates.push_back(std::move(name));
-    if (!m_serialCandidates.empty())
-        link.connectAttempt = 1;
     m_usbCandidates.clear();
     if (m_usb)
         for (std::string& path : m_candidates.usbPaths())
             if (!path.empty())
                 m_usbCandidates.push_back(std::move(path));
+    connectToCandidates();
+}
 
+void ConnectionControl::connectTo(const std::string& port, bool usb) {
+    if (m_command.link().connected != 0)
+        disconnect();
+    m_serialCandidates.clear();
+    m_usbCandidates.clear();
+    if (port.empty())
+        return;
+    (usb && m_usb ? m_usbCandidates : m_serialCandidates).push_back(port);
+    connectToCandidates();
+}
+
+void ConnectionControl::connectToCandidates() {
+    LinkState& link = m_command.link();
+    m_attempts.clear();
+    if (!m_serialCandidates.empty())
+        link.connectAttempt = 1;
     if (openNextCandidate(true, true))
         return;
     link.connectAttempt = 0;
-    showText(kNoDeviceText);
+    m_ui.connectFailed(m_attempts);
 }
 
 bool ConnectionControl::openNextCandidate(bool serialFirst, bool copyMirror) {
@@ -72,8 +88,13 @@ bool ConnectionControl::openNextCandidate(bool serialFirst, bool copyMirror) {
 
 bool ConnectionControl::tryOpen(int transportKind, const std::string& port, bool copyMirror) {
     LinkPort* linkPort = portOf(transportKind);
-    if (!linkPort || linkPort->open(port) == 0)
+    if (!linkPort)
         return false;
+    if (linkPort->open(port) == 0) {
+        const int error = linkPort->openError();
+        m_attempts.push_back({port, portFailureOf(error), error});
+        return false;
+    }
     LinkState& link = m_command.link();
     m_currentPort = port;
     {
@@ -128,15 +149,17 @@ void ConnectionControl::portLost(int transportLost, bool identityQuery) {
         return;
     if (LinkPort* failed = portOf(transportLost))
         failed->close();
+    const std::string lostPort = m_currentPort;
     if (identityQuery) {
+        m_attempts.push_back({lostPort, PortFailure::NoAnswer, 0});
         if (openNextCandidate(transportLost == transport::kSerial, false))
             return;
         goOffline();
-        showText(kNoDeviceText);
+        m_ui.connectFailed(m_attempts);
         return;
     }
     goOffline();
-    showText(kNoDeviceText);
+    m_ui.linkLost(lostPort);
     m_ui.reloadSystemPage();
 }
 

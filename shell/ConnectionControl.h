@@ -4,13 +4,16 @@
 #include "devicelink/Messages.h"
 #include "devicelink/Progress.h"
 #include "model/Presets.h"
+#include "shell/ConnectionReport.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace kesmo {
@@ -56,6 +59,13 @@ public:
     // The System page reloads when it is the current page.
     virtual void reloadSystemPage() = 0;
     virtual int languageFlag() const = 0;
+
+    // No port opened and answered; `attempts` says which were tried and why each failed.
+    virtual void connectFailed(const std::vector<PortAttempt>&) {
+        showMessage(kNoDeviceText.pick(languageFlag()));
+    }
+    // The link of an open port failed during work.
+    virtual void linkLost(const std::string&) { showMessage(kNoDeviceText.pick(languageFlag())); }
 };
 
 // One transport as Connect drives it: open a port (a name or a path), start its worker, close.
@@ -65,6 +75,8 @@ public:
     virtual int open(const std::string& port) = 0;
     virtual int start() = 0;
     virtual void close() = 0;
+    // The errno of the last open that failed, 0 when unknown.
+    virtual int openError() const { return 0; }
 };
 
 // The serial line settings Connect opens every port with.
@@ -84,6 +96,12 @@ public:
     }
     int start() override { return m_port.start(); }
     void close() override { m_port.close(); }
+    int openError() const override {
+        if constexpr (requires { m_port.openError(); })
+            return m_port.openError();
+        else
+            return 0;
+    }
 
 private:
     Port& m_port;
@@ -93,12 +111,20 @@ private:
 template <class Port> class UsbLinkPort final : public LinkPort {
 public:
     explicit UsbLinkPort(Port& port) : m_port(port) {}
-    int open(const std::string& path) override { return m_port.open(path); }
+    int open(const std::string& path) override {
+        m_path = path;
+        return m_port.open(path);
+    }
     int start() override { return m_port.start(); }
     void close() override { m_port.close(); }
+    // The bridge layer gives no reason; whether the node lets the user in tells the likely one.
+    int openError() const override {
+        return ::access(m_path.c_str(), R_OK | W_OK) == 0 ? 0 : errno;
+    }
 
 private:
     Port& m_port;
+    std::string m_path;
 };
 
 // Where Connect finds the ports to try, fresh for every Connect.
@@ -123,6 +149,9 @@ public:
 
     // The Connect button and StartConnect: disconnects when connected.
     void connect();
+    // Connects to this port alone (a USB bridge's device path or a serial port), disconnecting
+    // first when connected.
+    void connectTo(const std::string& port, bool usb);
     void disconnect();
     // Acts on PortLost, IdentityArrived, BankArrived and StartConnect; false for any other
     // message, which is the owner's.
@@ -149,6 +178,7 @@ public:
 
 private:
     // Opens candidates from the lists in order; true when one opened and its worker runs.
+    void connectToCandidates();
     bool openNextCandidate(bool serialFirst, bool copyMirror);
     bool tryOpen(int transportKind, const std::string& port, bool copyMirror);
     LinkPort* portOf(int transportKind);
@@ -167,6 +197,7 @@ private:
     LinkPort* m_usb;
     std::deque<std::string> m_serialCandidates, m_usbCandidates;
     std::string m_currentPort;
+    std::vector<PortAttempt> m_attempts;
 };
 
 } // namespace kesmo

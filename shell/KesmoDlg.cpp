@@ -190,6 +190,12 @@ KesmoDlg::KesmoDlg(const KesmoSetup& setup)
     }
     m_connection = std::make_unique<ConnectionControl>(*this, *m_command, *candidates,
                                                        *m_serialLink, m_usbLink.get());
+    m_connectMenu = std::make_unique<ConnectMenu>(
+        [candidates = setup.candidates] {
+            return candidates ? ConnectMenu::fromCandidates(*candidates)
+                              : ConnectMenu::discovered();
+        },
+        [this](const std::string& port, bool usb) { m_connection->connectTo(port, usb); });
     m_sink = std::make_unique<PostingSink>(this);
     setMessageSink(m_sink.get());
 
@@ -385,7 +391,6 @@ void KesmoDlg::applyLanguage() {
     control<FontStatic>(kMicVolumeCaption)->setText(text(kMicVolumeText, m_languageFlag));
     control<FontStatic>(kEffectVolumeCaption)->setText(text(kEffectVolumeText, m_languageFlag));
     control<BitButton>(kLanguageButton)->setText(text(kLanguageButtonText, m_languageFlag));
-    setWindowTitle(text(kWindowCaption, m_languageFlag));
     {
         const QSignalBlocker quiet(m_pageMode);
         m_pageMode->clear();
@@ -408,10 +413,13 @@ void KesmoDlg::showProgram(bool updateLabel) {
         button->setDown(connected);
     if (!connected) {
         label->setText(text(kOffLineText, m_languageFlag));
+        showWhere();
         return;
     }
-    if (!updateLabel)
+    if (!updateLabel) {
+        showWhere();
         return;
+    }
     const ModeImage& image = store().working;
     std::string name;
     for (std::size_t i = 0; i < layout::image::kNameSize; ++i) {
@@ -423,6 +431,24 @@ void KesmoDlg::showProgram(bool updateLabel) {
     const int number = store().workingSystem.byte(sb::kCurrentMode);
     // Names are single-byte text on the device.
     label->setText(QString::fromLatin1(programLabel(number, name)));
+    showWhere();
+}
+
+void KesmoDlg::showWhere() {
+    auto* label = control<FontStatic>(kProgramLabel);
+    const std::string port = linkState().connected != 0 ? m_connection->currentPort() : "";
+    const QString where =
+        QString::fromStdString(windowTitleText(label->text().toStdString(), port));
+    setWindowTitle(where);
+    label->setToolTip(where);
+}
+
+void KesmoDlg::connectFailed(const std::vector<PortAttempt>& attempts) {
+    showMessage(connectFailureText(attempts, m_languageFlag));
+}
+
+void KesmoDlg::linkLost(const std::string& port) {
+    showMessage(linkLostText(port, m_languageFlag));
 }
 
 void KesmoDlg::reloadSystemPage() {
@@ -562,6 +588,7 @@ void KesmoDlg::paintEvent(QPaintEvent*) {
 
 void KesmoDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
+    m_connectMenu->addTo(menu, m_languageFlag);
     menu.addSeparator();
     menu.addAction(text(kAboutEntryText, m_languageFlag), this, &KesmoDlg::showAbout);
     menu.exec(event->globalPos());

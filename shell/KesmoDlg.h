@@ -4,6 +4,7 @@
 #include "pages/PageHost.h"
 #include "platform/Clock.h"
 #include "resources/DialogBuilder.h"
+#include "shell/ConnectMenu.h"
 #include "shell/ConnectionControl.h"
 #include "shell/ShellTexts.h"
 
@@ -71,6 +72,8 @@ public:
     void showProgram(bool updateLabel) override;
     void reloadSystemPage() override;
     int languageFlag() const override { return m_languageFlag; }
+    void connectFailed(const std::vector<PortAttempt>& attempts) override;
+    void linkLost(const std::string& port) override;
 
     // PageHost
     ParamStore& store() override;
@@ -134,6 +137,8 @@ private:
     void connectClicked();
     void lampsArrived(int which);
     void layoutScrollBars();
+    // The window title and the program label's tooltip name the program and the port.
+    void showWhere();
 
     KesmoSetup m_setup;
     int m_languageFlag = 0;
@@ -157,6 +162,7 @@ private:
     std::unique_ptr<LinkPort> m_usbLink;
     std::unique_ptr<PortCandidates> m_ownCandidates;
     std::unique_ptr<ConnectionControl> m_connection;
+    std::unique_ptr<ConnectMenu> m_connectMenu;
 
     std::array<PageDlg*, 6> m_pages{};
     MainDlg* m_outputPage = nullptr;

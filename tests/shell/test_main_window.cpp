@@ -4,15 +4,18 @@
 #include "controls/FontStatic.h"
 #include "devicelink/Catalogue.h"
 #include "pages/PageDlg.h"
+#include "platform/SerialLine.h"
 #include "shell/Show_Dlg.h"
 #include "tests/shell/ShellTestSupport.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QTimer>
 #include <QtTest/qtestspontaneevent.h>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace kesmo::test {
@@ -23,9 +26,13 @@ using Face = Show_Dlg::Face;
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    void open(std::vector<std::string> serial, QSize screen = {1920, 1080}) {
+    void open(std::vector<std::string> serial, QSize screen = {1920, 1080}, bool chinese = false) {
         candidates.serial = std::move(serial);
         KesmoSetup setup;
+        if (chinese) {
+            setup.languageMode = 2;
+            setup.systemLocale = "zh_CN";
+        }
         setup.candidates = &candidates;
         setup.clock = &noPauseClock();
         setup.screenSize = screen;
@@ -144,10 +151,106 @@ TEST_F(MainWindowTest, ALostDeviceBringsTheMessageAndOffLine) {
     ASSERT_TRUE(readOut());
     sim.engine.addFault({sim::Fault::hangUp(), std::nullopt, std::nullopt});
     ASSERT_TRUE(waitFor([&] { return !dialogs.messages.empty(); }));
-    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Unable to Open Device!"});
+    // The port opened once: the message names the link that went, not a port that never opened.
+    EXPECT_EQ(dialogs.messages,
+              std::vector<std::string>{"The link to " + sim.path().substr(5) + " was lost."});
     EXPECT_EQ(labelText(3830), "Off Line");
     EXPECT_EQ(buttonText(3831), "Connect");
     EXPECT_EQ(window->progress()->face(), Face::Hidden);
+    EXPECT_EQ(window->windowTitle().toStdString(), "Kesmo — Off Line");
+}
+
+// Which port failed and why, in both languages. The test runs as root, which passes the
+// exclusive lock and the permission check; the line's open fails through its seam instead.
+std::string g_busyPath, g_deniedPath;
+int openFault(const std::string& path) {
+    if (path == g_busyPath)
+        return EBUSY;
+    return path == g_deniedPath ? EACCES : 0;
+}
+
+TEST_F(MainWindowTest, NoPortOpenedNamesEachPortTriedAndWhy) {
+    SimDevice busy, denied, silent;
+    silent.engine.addFault({sim::Fault::silent(), std::nullopt, std::nullopt});
+    g_busyPath = busy.path();
+    g_deniedPath = denied.path();
+    setLineOpenFault(openFault);
+    const std::string b = busy.path().substr(5), d = denied.path().substr(5),
+                      s = silent.path().substr(5);
+    const std::vector<std::string> ports = {"/dev/kesmo-no-such-port", busy.path(), denied.path(),
+                                            silent.path()};
+    const std::pair<bool, std::string> cases[] = {
+        {false, "Unable to Open Device!\n\nkesmo-no-such-port: the port does not exist.\n" + b +
+                    ": the port is busy (another program holds it).\n" + d +
+                    ": permission denied. Run sudo usermod -aG dialout $USER, then log in "
+                    "again.\n" +
+                    s + ": no device answered."},
+        {true, "不能打开设备!\n\nkesmo-no-such-port：端口不存在。\n" + b +
+                   "：端口正忙（另一个程序正在使用）。\n" + d +
+                   "：没有权限。请执行 sudo usermod -aG dialout $USER，然后重新登录。\n" + s +
+                   "：没有设备应答。"},
+    };
+    for (const auto& [chinese, expected] : cases) {
+        dialogs.messages.clear();
+        open(ports, {1920, 1080}, chinese);
+        ASSERT_TRUE(waitFor([&] { return !dialogs.messages.empty(); }));
+        EXPECT_EQ(dialogs.messages, std::vector<std::string>{expected});
+        EXPECT_EQ(linkState().connected, 0);
+        EXPECT_EQ(busy.engine.count(127) + denied.engine.count(127), 0u);
+        window.reset();
+    }
+    setLineOpenFault(nullptr);
+}
+
+TEST_F(MainWindowTest, TheTitleAndTheProgramTooltipNameTheProgramAndThePort) {
+    open({sim.path()});
+    EXPECT_EQ(window->windowTitle().toStdString(), "Kesmo — Off Line");
+    ASSERT_TRUE(readOut());
+    const std::string where = "Kesmo — " + labelText(3830) + " — " + sim.path().substr(5);
+    EXPECT_EQ(window->windowTitle().toStdString(), where);
+    EXPECT_EQ(window->control<FontStatic>(3830)->toolTip().toStdString(), where);
+    QTest::mouseClick(window->control<BitButton>(3831), Qt::LeftButton);
+    EXPECT_EQ(window->windowTitle().toStdString(), "Kesmo — Off Line");
+    EXPECT_EQ(window->control<FontStatic>(3830)->toolTip().toStdString(), "Kesmo — Off Line");
+}
+
+// The context menu's "Connect to" lists the ports found now; choosing one leaves the port in use
+// for that one alone.
+TEST_F(MainWindowTest, ConnectToChoosesAmongTheFoundPorts) {
+    SimDevice second;
+    open({sim.path(), second.path()});
+    ASSERT_TRUE(readOut());
+    ASSERT_EQ(window->connection().currentPort(), sim.path());
+    std::vector<std::string> listed;
+    QTimer::singleShot(0, window.get(), [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QMenu* connectTo = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == "Connect to")
+                connectTo = a->menu();
+        menu->close();
+        ASSERT_NE(connectTo, nullptr);
+        for (QAction* a : connectTo->actions()) {
+            listed.push_back(a->text().toStdString());
+            if (a->text().toStdString() == second.path().substr(5))
+                a->trigger();
+        }
+    });
+    const QPoint at(20, 20);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, window->mapToGlobal(at));
+    QApplication::sendEvent(window.get(), &event);
+    EXPECT_EQ(listed, (std::vector<std::string>{sim.path().substr(5), second.path().substr(5)}));
+    ASSERT_TRUE(waitFor([&] {
+        return linkState().connected != 0 && second.engine.count(130) >= 1 &&
+               window->progress()->face() == Face::Hidden;
+    }));
+    EXPECT_EQ(window->connection().currentPort(), second.path());
+    EXPECT_TRUE(waitFor([&] {
+        return window->windowTitle().toStdString() ==
+               "Kesmo — " + labelText(3830) + " — " + second.path().substr(5);
+    }));
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(MainWindowTest, APortThatNeverAnswersIsDroppedForTheNext) {

@@ -92,7 +92,7 @@ TEST_F(WindowTextsTest, DeliveredModeIsEnglishWithoutTheLanguageButton) {
     EXPECT_FALSE(window->languageButtonShown());
     EXPECT_EQ(tab(0), "Music");
     EXPECT_EQ(tab(9), "System");
-    EXPECT_EQ(window->windowTitle().toStdString(), "Velqor SV-1.08");
+    EXPECT_EQ(window->windowTitle().toStdString(), "Kesmo — Off Line");
 }
 
 TEST_F(WindowTextsTest, ChineseSystemStartsInChineseWithTheButton) {
