@@ -19,8 +19,10 @@
 #include "pages/MusicDlg.h"
 #include "pages/SysDlg.h"
 #include "resources/Skin.h"
+#include "shell/AboutBox.h"
 #include "shell/DialogSeam.h"
 #include "shell/Show_Dlg.h"
+#include "shell/TabKeys.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -265,6 +267,7 @@ void KesmoDlg::buildTopBar() {
     for (const UiText& tab : kTabTexts)
         m_tabs->addTab(text(tab, m_languageFlag));
     connect(m_tabs, &BaseTabCtrl::selectionChanged, this, &KesmoDlg::switchPage);
+    new TabKeys(this, [this](int step) { switchPage(steppedTab(m_currentPage, step, kTabCount)); });
 }
 
 void KesmoDlg::buildPages() {
@@ -595,14 +598,7 @@ void KesmoDlg::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void KesmoDlg::showAbout() {
-    auto* about = new QDialog(this);
-    about->setAttribute(Qt::WA_DeleteOnClose);
-    const BuiltDialog built = buildDialog(dialogTemplate(100), about);
-    about->setFixedSize(about->size());
-    if (auto* ok = built.control<QPushButton>(1))
-        connect(ok, &QPushButton::clicked, about, &QDialog::accept);
-    about->setWindowIcon(programIcon());
-    about->open();
+    openAboutBox(this, m_languageFlag);
 }
 
 void KesmoDlg::closeEvent(QCloseEvent* event) {
