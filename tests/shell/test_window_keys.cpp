@@ -26,15 +26,7 @@ constexpr int kTabs = 10;
 class WindowKeysTest : public ::testing::Test {
 protected:
     void open(bool chinese = false) {
-        KesmoSetup setup;
-        setup.languageMode = chinese ? 2 : 0;
-        setup.systemLocale = chinese ? "zh_CN" : "en_US";
-        setup.candidates = &candidates;
-        setup.clock = &noPauseClock();
-        setup.screenSize = QSize(1920, 1080);
-        window = std::make_unique<KesmoDlg>(setup);
-        window->show();
-        QCoreApplication::sendPostedEvents(window.get());
+        window = openWindow(candidates, chinese ? 2 : 0, chinese ? "zh_CN" : "en_US");
         ASSERT_TRUE(waitFor([&] { return !dialogs.messages.empty(); }));
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));

@@ -39,15 +39,7 @@ class WindowTextsTest : public ::testing::Test {
 protected:
     void open(int languageMode, const std::string& locale, std::vector<std::string> serial = {}) {
         candidates.serial = std::move(serial);
-        KesmoSetup setup;
-        setup.languageMode = languageMode;
-        setup.systemLocale = locale;
-        setup.candidates = &candidates;
-        setup.clock = &noPauseClock();
-        setup.screenSize = QSize(1920, 1080);
-        window = std::make_unique<KesmoDlg>(setup);
-        window->show();
-        QCoreApplication::sendPostedEvents(window.get());
+        window = openWindow(candidates, languageMode, locale);
     }
     void clickLanguage() { QTest::mouseClick(window->control<BitButton>(3832), Qt::LeftButton); }
     std::string tab(int i) const {
