@@ -177,7 +177,9 @@ void initialiseModel(ParamStore& store, const std::filesystem::path& workingDire
     rebindAll(store);
     setScene(store, 1);
     setSystemDefaults(store.workingSystem);
-    store.presetFolders = ensurePresetFolders(workingDirectory);
+    // Nothing is created at start: files saved in a working directory's MusicFile stay where
+    // they are, and the dialogs create their folder on the first save.
+    store.presetFolders = presetFoldersIn(workingDirectory / "MusicFile");
 }
 
 void takeOverImage(ParamStore& store, bool withSystemBlock) {

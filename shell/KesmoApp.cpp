@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QStandardPaths>
 
 namespace kesmo {
 
@@ -24,9 +25,13 @@ KesmoApp::KesmoApp(int& argc, char** argv)
     // Registered before the defaults so that initialisation binds every band set.
     m_bands = std::make_unique<BandSets>(store);
     initialiseModel(store);
+    // Presets start in the documents folder, not in whatever folder the program started from.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    store.presetFolders = presetFoldersIn(std::filesystem::path(documents.toStdString()) / "Kesmo");
 
     KesmoSetup setup;
     setup.systemLocale = QLocale::system().name().toStdString();
+    setup.rememberFolders = true;
     m_window = std::make_unique<KesmoDlg>(setup);
 }
 

@@ -21,6 +21,7 @@
 #include "resources/Skin.h"
 #include "shell/AboutBox.h"
 #include "shell/DialogSeam.h"
+#include "shell/PresetDialogs.h"
 #include "shell/Show_Dlg.h"
 #include "shell/TabKeys.h"
 
@@ -192,6 +193,7 @@ KesmoDlg::KesmoDlg(const KesmoSetup& setup)
     }
     m_connection = std::make_unique<ConnectionControl>(*this, *m_command, *candidates,
                                                        *m_serialLink, m_usbLink.get());
+    m_presetDialogs = std::make_unique<PresetDialogs>(this, model, setup.rememberFolders);
     m_connectMenu = std::make_unique<ConnectMenu>(
         [candidates = setup.candidates] {
             return candidates ? ConnectMenu::fromCandidates(*candidates)
@@ -509,20 +511,13 @@ void KesmoDlg::showMessage(const std::string& message) {
     dialogSeam().message(this, QString::fromStdString(message), windowTitle());
 }
 
-std::optional<std::string> KesmoDlg::saveFile(PresetFileKind, const std::filesystem::path& start) {
-    const auto chosen = dialogSeam().saveFile(this, QString::fromStdString(start.parent_path()),
-                                              QString::fromStdString(start.filename()));
-    if (!chosen)
-        return std::nullopt;
-    return chosen->toStdString();
+std::optional<std::string> KesmoDlg::saveFile(PresetFileKind kind,
+                                              const std::filesystem::path& start) {
+    return m_presetDialogs->save(kind, start);
 }
 
 std::optional<std::string> KesmoDlg::openFile(PresetFileKind, const std::filesystem::path& start) {
-    const auto chosen = dialogSeam().openFile(this, QString::fromStdString(start.parent_path()),
-                                              QString::fromStdString(start.filename()));
-    if (!chosen)
-        return std::nullopt;
-    return chosen->toStdString();
+    return m_presetDialogs->open(start);
 }
 
 void KesmoDlg::lampsArrived(int which) {

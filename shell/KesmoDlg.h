@@ -28,6 +28,7 @@ class EnTabCtrl;
 class FontStatic;
 class PageDlg;
 class MainDlg;
+class PresetDialogs;
 class SerialPort;
 class Show_Dlg;
 class SysDlg;
@@ -44,6 +45,8 @@ struct KesmoSetup {
     PortCandidates* candidates = nullptr;
     // The transports' clock; null is the steady clock.
     Clock* clock = nullptr;
+    // Whether the preset dialogs remember their last folder in the settings.
+    bool rememberFolders = false;
 };
 
 // The main window: the top bar with the master volumes, the page mode and the Connect and
@@ -163,6 +166,7 @@ private:
     std::unique_ptr<PortCandidates> m_ownCandidates;
     std::unique_ptr<ConnectionControl> m_connection;
     std::unique_ptr<ConnectMenu> m_connectMenu;
+    std::unique_ptr<PresetDialogs> m_presetDialogs;
 
     std::array<PageDlg*, 6> m_pages{};
     MainDlg* m_outputPage = nullptr;

@@ -5,11 +5,13 @@
 #include "devicelink/Catalogue.h"
 #include "pages/PageDlg.h"
 #include "platform/SerialLine.h"
+#include "shell/PresetDialogs.h"
 #include "shell/Show_Dlg.h"
 #include "tests/shell/ShellTestSupport.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDate>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -368,11 +370,14 @@ TEST_F(MainWindowTest, PresetFileDialogsAndTheBoxesOfAFailedImport) {
     open({});
     QCoreApplication::sendPostedEvents(window.get());
     dialogs.messages.clear();
+    for (std::size_t i = 0; i < layout::image::kNameSize; ++i)
+        paramStore().working.setByte(i, static_cast<std::uint8_t>(i < 6 ? "MODE 1"[i] : ' '));
     const std::filesystem::path saved = model.dir() / "MusicFile" / "room.dia";
     dialogs.chosen = QString::fromStdString(saved.string());
     window->exportMode();
     ASSERT_EQ(dialogs.asked.size(), 1u);
-    EXPECT_EQ(dialogs.asked[0], (model.dir() / "MusicFile").string() + "|*.dia");
+    // The save dialog suggests the working mode's name; the folder is made for it.
+    EXPECT_EQ(dialogs.asked[0], (model.dir() / "MusicFile").string() + "/MODE 1.dia|*.dia");
     EXPECT_EQ(std::filesystem::file_size(saved), 2778u);
 
     const std::filesystem::path shortFile = model.dir() / "MusicFile" / "short.dia";
@@ -411,7 +416,18 @@ TEST_F(MainWindowTest, PresetFileDialogsAndTheBoxesOfAFailedImport) {
     dialogs.chosen = QString::fromStdString((model.dir() / "MusicFile" / "none.dat").string());
     window->importAll();
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{"File read Error"});
+    // The open dialogs start where the last file was chosen.
     EXPECT_EQ(dialogs.asked.back(), (model.dir() / "MusicFile").string() + "|*.dat");
+
+    const std::filesystem::path elsewhere = model.dir() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    dialogs.chosen = QString::fromStdString((elsewhere / "room.dia").string());
+    window->exportMode();
+    window->importMode();
+    EXPECT_EQ(dialogs.asked.back(), elsewhere.string() + "|*.dia");
+    const PresetDialogs suggestions(nullptr, paramStore(), false);
+    EXPECT_EQ(suggestions.suggestedName(PresetFileKind::Bank).toStdString(),
+              "bank-" + QDate::currentDate().toString(Qt::ISODate).toStdString() + ".dat");
 }
 
 // The last edit before closing reaches the processor, even while its acknowledgement is slow.
