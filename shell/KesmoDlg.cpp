@@ -443,7 +443,7 @@ void KesmoDlg::showWhere() {
     auto* label = control<FontStatic>(kProgramLabel);
     const std::string port = linkState().connected != 0 ? m_connection->currentPort() : "";
     const QString where =
-        QString::fromStdString(windowTitleText(label->text().toStdString(), port));
+        QString::fromStdString(windowTitleText(label->text().trimmed().toStdString(), port));
     setWindowTitle(where);
     label->setToolTip(where);
 }

@@ -8,6 +8,7 @@
 #include "devicelink/LinkState.h"
 #include "pages/SysDlg.h"
 #include "resources/Skin.h"
+#include "tests/controls/ShotSupport.h"
 #include "tests/pages/PageTestApp.h"
 
 #include <QAbstractButton>
@@ -476,12 +477,14 @@ TEST_F(SysPageTest, GreyedControlsExplainThemselvesInBothLanguages) {
     online(false, 3);
     for (int id : {kStore, kNameEdit, kImport, kImportAll})
         EXPECT_EQ(w(id)->toolTip().toStdString(), needs) << id;
+    test::saveToolTipShot(*w(kStore), "store-tooltip-english");
     EXPECT_EQ(w(kAuthorityOk)->toolTip().toStdString(),
               "Enter the full system password, six characters, first");
     host.language = 1;
     page.refreshTexts();
     EXPECT_EQ(w(kStore)->toolTip(), utf8("需要保存权限：请在“保存权限管理”中输入六位系统密码"));
     EXPECT_EQ(w(kAuthorityOk)->toolTip(), utf8("请先输入完整的六位系统密码"));
+    test::saveToolTipShot(*w(kStore), "store-tooltip-chinese");
     type(kAuthorityEdit, "abc123");
     EXPECT_TRUE(enabled(kAuthorityOk));
     EXPECT_TRUE(w(kAuthorityOk)->toolTip().isEmpty());

@@ -9,6 +9,7 @@
 #include "shell/DialogSeam.h"
 #include "shell/KesmoDlg.h"
 #include "tests/connection/ConnectionTestSupport.h"
+#include "tests/controls/ShotSupport.h"
 
 #include <QApplication>
 #include <QTest>

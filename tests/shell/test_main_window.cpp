@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QTimer>
 #include <QtTest/qtestspontaneevent.h>
@@ -52,6 +53,9 @@ protected:
     }
     std::string labelText(int id) const {
         return window->control<FontStatic>(id)->text().toStdString();
+    }
+    std::string trimmedProgram() const {
+        return window->control<FontStatic>(3830)->text().trimmed().toStdString();
     }
     std::string buttonText(int id) const {
         return window->control<BitButton>(id)->text().toStdString();
@@ -197,6 +201,10 @@ TEST_F(MainWindowTest, NoPortOpenedNamesEachPortTriedAndWhy) {
         open(ports, {1920, 1080}, chinese);
         ASSERT_TRUE(waitFor([&] { return !dialogs.messages.empty(); }));
         EXPECT_EQ(dialogs.messages, std::vector<std::string>{expected});
+        QMessageBox box(QMessageBox::NoIcon, window->windowTitle(),
+                        QString::fromStdString(dialogs.messages.front()), QMessageBox::Ok);
+        box.show();
+        saveShot(box, chinese ? "connection-message-chinese" : "connection-message-english");
         EXPECT_EQ(linkState().connected, 0);
         EXPECT_EQ(busy.engine.count(127) + denied.engine.count(127), 0u);
         window.reset();
@@ -208,9 +216,11 @@ TEST_F(MainWindowTest, TheTitleAndTheProgramTooltipNameTheProgramAndThePort) {
     open({sim.path()});
     EXPECT_EQ(window->windowTitle().toStdString(), "Kesmo — Off Line");
     ASSERT_TRUE(readOut());
-    const std::string where = "Kesmo — " + labelText(3830) + " — " + sim.path().substr(5);
+    const std::string where = "Kesmo — " + trimmedProgram() + " — " + sim.path().substr(5);
     EXPECT_EQ(window->windowTitle().toStdString(), where);
     EXPECT_EQ(window->control<FontStatic>(3830)->toolTip().toStdString(), where);
+    saveShot(*window, "top-bar-connected", QRect(0, 0, window->width(), 70));
+    saveToolTipShot(*window->control<FontStatic>(3830), "program-tooltip");
     QTest::mouseClick(window->control<BitButton>(3831), Qt::LeftButton);
     EXPECT_EQ(window->windowTitle().toStdString(), "Kesmo — Off Line");
     EXPECT_EQ(window->control<FontStatic>(3830)->toolTip().toStdString(), "Kesmo — Off Line");
@@ -250,7 +260,7 @@ TEST_F(MainWindowTest, ConnectToChoosesAmongTheFoundPorts) {
     EXPECT_EQ(window->connection().currentPort(), second.path());
     EXPECT_TRUE(waitFor([&] {
         return window->windowTitle().toStdString() ==
-               "Kesmo — " + labelText(3830) + " — " + second.path().substr(5);
+               "Kesmo — " + trimmedProgram() + " — " + second.path().substr(5);
     }));
     EXPECT_TRUE(dialogs.messages.empty());
 }
