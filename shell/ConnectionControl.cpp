@@ -129,6 +129,7 @@ void ConnectionControl::goOffline() {
     link.connected = 0;
     link.replyPending = 0;
     m_currentPort.clear();
+    m_pendingBankFile.reset();
     m_ui.hideProgress();
     m_ui.showProgram(true);
 }
@@ -257,12 +258,34 @@ void ConnectionControl::bankArrived() {
     saveBank();
 }
 
+void ConnectionControl::exportAll() {
+    if (m_command.link().connected != 0) {
+        // Asked before the long read, so that Cancel costs nothing.
+        m_pendingBankFile =
+            m_ui.saveFile(PresetFileKind::Bank, presetFolders(m_command.store()).bankStart);
+        if (!m_pendingBankFile)
+            return;
+    }
+    sendCommand(CommandCode::ReadMode, 1);
+}
+
 void ConnectionControl::saveBank() {
+    if (m_pendingBankFile) {
+        const std::string path = *m_pendingBankFile;
+        m_pendingBankFile.reset();
+        writeBank(path);
+        return;
+    }
+    if (const auto chosen =
+            m_ui.saveFile(PresetFileKind::Bank, presetFolders(m_command.store()).bankStart))
+        writeBank(*chosen);
+}
+
+void ConnectionControl::writeBank(const std::string& path) {
     const bool bankValid = m_command.link().bankValid != 0;
-    saveAs(PresetFileKind::Bank, presetFolders(m_command.store()).bankStart,
-           [bankValid](ParamStore& store, const std::string& path) {
-               return kesmo::exportAll(store, path, bankValid);
-           });
+    writeFile(path, [bankValid](ParamStore& store, const std::string& file) {
+        return kesmo::exportAll(store, file, bankValid);
+    });
 }
 
 void ConnectionControl::exportMode() {
@@ -273,13 +296,17 @@ void ConnectionControl::exportMode() {
 void ConnectionControl::saveAs(
     PresetFileKind kind, const std::filesystem::path& start,
     const std::function<PresetStatus(ParamStore&, const std::string&)>& write) {
-    const std::optional<std::string> chosen = m_ui.saveFile(kind, start);
-    if (!chosen)
-        return;
+    if (const std::optional<std::string> chosen = m_ui.saveFile(kind, start))
+        writeFile(*chosen, write);
+}
+
+void ConnectionControl::writeFile(
+    const std::string& path,
+    const std::function<PresetStatus(ParamStore&, const std::string&)>& write) {
     PresetStatus status;
     {
         std::lock_guard lock(modelLock());
-        status = write(m_command.store(), *chosen);
+        status = write(m_command.store(), path);
     }
     if (status != PresetStatus::Done)
         m_ui.showMessage(kFileWriteErrorText);

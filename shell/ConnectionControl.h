@@ -169,8 +169,9 @@ public:
 
     void exportMode();
     void importMode();
-    // Reads the bank from the device (or, offline, saves the bank loaded before).
-    void exportAll() { sendCommand(CommandCode::ReadMode, 1); }
+    // Asks for the file, then reads the bank from the device into it (or, offline, saves the
+    // bank loaded before).
+    void exportAll();
     void importAll();
 
     // The port being tried or in use, empty when none.
@@ -184,6 +185,9 @@ private:
     LinkPort* portOf(int transportKind);
     void goOffline();
     void saveBank();
+    void writeBank(const std::string& path);
+    void writeFile(const std::string& path,
+                   const std::function<PresetStatus(ParamStore&, const std::string&)>& write);
     void saveAs(PresetFileKind kind, const std::filesystem::path& start,
                 const std::function<PresetStatus(ParamStore&, const std::string&)>& write);
     void showText(const UiText& text);
@@ -198,6 +202,8 @@ private:
     std::deque<std::string> m_serialCandidates, m_usbCandidates;
     std::string m_currentPort;
     std::vector<PortAttempt> m_attempts;
+    // Where the bank being read goes; chosen before the read.
+    std::optional<std::string> m_pendingBankFile;
 };
 
 } // namespace kesmo
