@@ -283,7 +283,7 @@ void ConnectionControl::saveBank() {
 
 void ConnectionControl::writeBank(const std::string& path) {
     const bool bankValid = m_command.link().bankValid != 0;
-    writeFile(path, [bankValid](ParamStore& store, const std::string& file) {
+    writeFile(path, kBankExtension, [bankValid](ParamStore& store, const std::string& file) {
         return kesmo::exportAll(store, file, bankValid);
     });
 }
@@ -297,19 +297,23 @@ void ConnectionControl::saveAs(
     PresetFileKind kind, const std::filesystem::path& start,
     const std::function<PresetStatus(ParamStore&, const std::string&)>& write) {
     if (const std::optional<std::string> chosen = m_ui.saveFile(kind, start))
-        writeFile(*chosen, write);
+        writeFile(*chosen, kind == PresetFileKind::Bank ? kBankExtension : kSingleModeExtension,
+                  write);
 }
 
 void ConnectionControl::writeFile(
-    const std::string& path,
+    const std::string& path, const char* extension,
     const std::function<PresetStatus(ParamStore&, const std::string&)>& write) {
     PresetStatus status;
     {
         std::lock_guard lock(modelLock());
         status = write(m_command.store(), path);
     }
-    if (status != PresetStatus::Done)
+    if (status != PresetStatus::Done) {
         m_ui.showMessage(kFileWriteErrorText);
+        return;
+    }
+    m_ui.fileWritten(withExtension(path, extension));
 }
 
 void ConnectionControl::importMode() {

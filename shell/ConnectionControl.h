@@ -64,6 +64,8 @@ public:
     virtual void connectFailed(const std::vector<PortAttempt>&) {
         showMessage(kNoDeviceText.pick(languageFlag()));
     }
+    // A preset file was written.
+    virtual void fileWritten(const std::string&) {}
     // The link of an open port failed during work.
     virtual void linkLost(const std::string&) { showMessage(kNoDeviceText.pick(languageFlag())); }
 };
@@ -186,7 +188,7 @@ private:
     void goOffline();
     void saveBank();
     void writeBank(const std::string& path);
-    void writeFile(const std::string& path,
+    void writeFile(const std::string& path, const char* extension,
                    const std::function<PresetStatus(ParamStore&, const std::string&)>& write);
     void saveAs(PresetFileKind kind, const std::filesystem::path& start,
                 const std::function<PresetStatus(ParamStore&, const std::string&)>& write);

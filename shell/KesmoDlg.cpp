@@ -21,6 +21,7 @@
 #include "resources/Skin.h"
 #include "shell/AboutBox.h"
 #include "shell/DialogSeam.h"
+#include "shell/FadingNotice.h"
 #include "shell/PresetDialogs.h"
 #include "shell/Show_Dlg.h"
 #include "shell/TabKeys.h"
@@ -450,6 +451,14 @@ void KesmoDlg::showWhere() {
 
 void KesmoDlg::connectFailed(const std::vector<PortAttempt>& attempts) {
     showMessage(connectFailureText(attempts, m_languageFlag));
+}
+
+void KesmoDlg::fileWritten(const std::string& path) {
+    if (m_notice == nullptr)
+        m_notice = new FadingNotice(this);
+    const QString file = QString::fromStdString(path);
+    m_notice->showNotice(m_languageFlag != 0 ? QString::fromUtf8("已保存 %1").arg(file)
+                                             : QStringLiteral("Saved %1").arg(file));
 }
 
 void KesmoDlg::linkLost(const std::string& port) {

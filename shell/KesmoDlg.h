@@ -29,6 +29,7 @@ class FontStatic;
 class PageDlg;
 class MainDlg;
 class PresetDialogs;
+class FadingNotice;
 class SerialPort;
 class Show_Dlg;
 class SysDlg;
@@ -77,6 +78,9 @@ public:
     int languageFlag() const override { return m_languageFlag; }
     void connectFailed(const std::vector<PortAttempt>& attempts) override;
     void linkLost(const std::string& port) override;
+    void fileWritten(const std::string& path) override;
+    // The notice a finished export leaves at the foot of the window.
+    const FadingNotice* notice() const { return m_notice; }
 
     // PageHost
     ParamStore& store() override;
@@ -167,6 +171,7 @@ private:
     std::unique_ptr<ConnectionControl> m_connection;
     std::unique_ptr<ConnectMenu> m_connectMenu;
     std::unique_ptr<PresetDialogs> m_presetDialogs;
+    FadingNotice* m_notice = nullptr;
 
     std::array<PageDlg*, 6> m_pages{};
     MainDlg* m_outputPage = nullptr;

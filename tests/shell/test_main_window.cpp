@@ -5,6 +5,7 @@
 #include "devicelink/Catalogue.h"
 #include "pages/PageDlg.h"
 #include "platform/SerialLine.h"
+#include "shell/FadingNotice.h"
 #include "shell/PresetDialogs.h"
 #include "shell/Show_Dlg.h"
 #include "tests/shell/ShellTestSupport.h"
@@ -389,6 +390,12 @@ TEST_F(MainWindowTest, PresetFileDialogsAndTheBoxesOfAFailedImport) {
     // The save dialog suggests the working mode's name; the folder is made for it.
     EXPECT_EQ(dialogs.asked[0], (model.dir() / "MusicFile").string() + "/MODE 1.dia|*.dia");
     EXPECT_EQ(std::filesystem::file_size(saved), 2778u);
+    // A finished export says so without a box, naming the file.
+    ASSERT_NE(window->notice(), nullptr);
+    EXPECT_TRUE(window->notice()->isVisible());
+    EXPECT_EQ(window->notice()->text().toStdString(), "Saved " + saved.string());
+    EXPECT_TRUE(dialogs.messages.empty());
+    saveShot(*window, "export-notice", window->notice()->geometry().adjusted(-40, -20, 40, 10));
 
     const std::filesystem::path shortFile = model.dir() / "MusicFile" / "short.dia";
     std::filesystem::resize_file(saved, 100);
