@@ -277,6 +277,10 @@ void BitmapSlider::keyPressEvent(QKeyEvent* event) {
         break;
     case Qt::Key_Left:
     case Qt::Key_Right:
+        // A horizontal slider steps by one as Up and Down do; a vertical one stays put.
+        if (!m_vertical)
+            position = saturate(static_cast<long long>(m_position) +
+                                (event->key() == Qt::Key_Right ? 1 : -1));
         break;
     default:
         QWidget::keyPressEvent(event);

@@ -87,7 +87,10 @@ int NumEdit::clampToRange(int value) const {
 }
 
 std::optional<int> NumEdit::parsedCode(Parse mode) const {
-    double x = parseLeadingNumber(text());
+    const auto typed = parseTypedNumber(text(), m_kind == kEditFrequency);
+    if (!typed)
+        return std::nullopt;
+    double x = *typed;
     const bool clamp = mode == Parse::Clamped;
     switch (m_kind) {
     case kEditFrequency:
@@ -136,7 +139,9 @@ void NumEdit::commitOnFocusLoss() {
         }
         m_modified = false;
         rewriteText();
-        sendCommitted();
+        // Text that is no number is refused: the box shows its value again and writes nothing.
+        if (code)
+            sendCommitted();
     } else if (m_kind == kEditFrequency && code) {
         m_value = clampToRange(*code);
     }
@@ -157,6 +162,24 @@ void NumEdit::stepBy(int step) {
     sendCommitted();
 }
 
+void NumEdit::dropTypedText() {
+    m_modified = false;
+    rewriteText();
+}
+
+bool NumEdit::event(QEvent* event) {
+    // The page moves the focus on the Escape key press, before this edit sees it; the
+    // shortcut check that precedes the press is the edit's chance to drop what was typed.
+    if (event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && m_modified)
+        dropTypedText();
+    return QLineEdit::event(event);
+}
+
+NumEdit::CharFilter NumEdit::allowedCharFilter() const {
+    return m_kind == kEditFrequency ? frequencyCharAllowed : numericCharAllowed;
+}
+
 void NumEdit::keyPressEvent(QKeyEvent* event) {
     const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
     if (!ctrl && event->key() == Qt::Key_Up)
@@ -170,8 +193,10 @@ void NumEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (event->key() == Qt::Key_Escape && m_modified)
+        dropTypedText();
     if (event->matches(QKeySequence::Paste) ||
-        (!ctrl && !typedTextAllowed(event->text(), numericCharAllowed))) {
+        (!ctrl && !typedTextAllowed(event->text(), allowedCharFilter()))) {
         event->accept();
         return;
     }
@@ -180,7 +205,7 @@ void NumEdit::keyPressEvent(QKeyEvent* event) {
 
 void NumEdit::inputMethodEvent(QInputMethodEvent* event) {
     QInputMethodEvent filtered(event->preeditString(), event->attributes());
-    filterInputMethodEvent(*event, filtered, numericCharAllowed);
+    filterInputMethodEvent(*event, filtered, allowedCharFilter());
     QLineEdit::inputMethodEvent(&filtered);
 }
 

@@ -48,6 +48,7 @@ public:
     bool isUserModified() const { return m_modified; }
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -65,6 +66,10 @@ private:
     void stepBy(int step);
     void sendCommitted();
     void invalidateParent();
+    // Back to the shown value without committing.
+    void dropTypedText();
+    using CharFilter = bool (*)(QChar);
+    CharFilter allowedCharFilter() const;
 
     int m_value = 0;
     int m_minimum = 0;

@@ -12,6 +12,10 @@ bool numericCharAllowed(QChar c) {
     return (u >= '0' && u <= '9') || u == '-' || u == '.';
 }
 
+bool frequencyCharAllowed(QChar c) {
+    return numericCharAllowed(c) || c == u'k' || c == u'K';
+}
+
 bool singleByteCharAllowed(QChar c) {
     return c.unicode() <= 0xFF;
 }
@@ -34,7 +38,15 @@ void filterInputMethodEvent(const QInputMethodEvent& source, QInputMethodEvent& 
     target.setCommitString(commit, source.replacementStart(), source.replacementLength());
 }
 
-double parseLeadingNumber(const QString& text) {
+namespace {
+
+// The leading number and where it ends; none when it holds no digit.
+struct LeadingNumber {
+    double value;
+    qsizetype end;
+};
+
+std::optional<LeadingNumber> leadingNumber(const QString& text) {
     qsizetype i = 0;
     const qsizetype n = text.size();
     const auto at = [&](qsizetype k) { return k < n ? text.at(k).unicode() : u'\0'; };
@@ -59,7 +71,7 @@ double parseLeadingNumber(const QString& text) {
         }
     }
     if (digits == 0)
-        return 0.0;
+        return std::nullopt;
     qsizetype end = i;
     if (at(i) == u'e' || at(i) == u'E') {
         qsizetype k = i + 1;
@@ -75,11 +87,30 @@ double parseLeadingNumber(const QString& text) {
     bool ok = false;
     const double value = text.mid(start, end - start).toLatin1().toDouble(&ok);
     if (ok)
-        return value;
+        return LeadingNumber{value, end};
     if (!wholePart)
-        return 0.0;
+        return LeadingNumber{0.0, end};
     const double huge = std::numeric_limits<double>::infinity();
-    return text.at(start) == u'-' ? -huge : huge;
+    return LeadingNumber{text.at(start) == u'-' ? -huge : huge, end};
+}
+
+} // namespace
+
+double parseLeadingNumber(const QString& text) {
+    const auto number = leadingNumber(text);
+    return number ? number->value : 0.0;
+}
+
+std::optional<double> parseTypedNumber(const QString& text, bool kilo) {
+    const auto number = leadingNumber(text);
+    if (!number)
+        return std::nullopt;
+    qsizetype i = number->end;
+    while (i < text.size() && text.at(i) == u' ')
+        ++i;
+    if (kilo && i < text.size() && (text.at(i) == u'k' || text.at(i) == u'K'))
+        return number->value * 1000.0;
+    return number->value;
 }
 
 } // namespace kesmo

@@ -85,7 +85,9 @@ int SerialPort::open(const std::string& port, unsigned baud, char parity, int da
         m_onNetwork = hasLineScheme(port);
     }
     m_settings = lineSettingsFor(baud, parity, dataBits, stopBitsCode);
-    if (!m_line->open(portPath(port)).ok())
+    const LineResult opened = m_line->open(portPath(port));
+    m_openError = opened.error;
+    if (!opened.ok())
         return 0;
     m_portNumber = kesmo::portNumber(port);
     m_portInvalid = false;

@@ -40,6 +40,8 @@ public:
     void close();
 
     bool isOpen() const { return m_line->isOpen(); }
+    // The errno of the last open that failed on the line, 0 after one that succeeded.
+    int openError() const { return m_openError; }
     int portNumber() const { return m_portNumber; }
     const SerialLine& line() const { return *m_line; }
 
@@ -66,6 +68,7 @@ private:
     std::atomic<bool> m_portInvalid{false};
     LineSettings m_settings;
     int m_portNumber = 0;
+    int m_openError = 0;
     std::vector<std::uint8_t> m_writeBuffer, m_readBuffer;
     unsigned m_eventMask = 0;
     std::size_t m_bufferSize = 0;

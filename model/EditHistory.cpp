@@ -117,6 +117,17 @@ StepOutcome EditHistory::redo(ParamStore& store) {
     return apply(store, m_steps[m_done++], false);
 }
 
+namespace {
+
+bool isLinkFlag(std::size_t at) {
+    for (Link link : {Link::Mic, Link::Music, Link::Main, Link::Rear, Link::Surround})
+        if (linkFlagOffset(link) == at)
+            return true;
+    return false;
+}
+
+} // namespace
+
 StepOutcome EditHistory::apply(ParamStore& store, const Step& step, bool undo) const {
     applyChanges(store, step.changes, undo);
     StepOutcome out;
@@ -132,6 +143,12 @@ StepOutcome EditHistory::apply(ParamStore& store, const Step& step, bool undo) c
         }
         out.imageChanged = true;
         if (m_coverage == nullptr || !m_coverage(c.at, scene))
+            out.needsWholeMode = true;
+        // A link switched off makes the processor copy the left member over the right one; the
+        // right member's bytes of the step would arrive before the flag and be overwritten.
+        const std::uint8_t from = undo ? c.after : c.before;
+        const std::uint8_t to = undo ? c.before : c.after;
+        if (from != 0 && to == 0 && isLinkFlag(c.at))
             out.needsWholeMode = true;
     }
     return out;

@@ -4,6 +4,10 @@
 
 namespace kesmo {
 
+PresetFolders presetFoldersIn(const std::filesystem::path& folder) {
+    return {folder / "*.dia", folder / "*.dat"};
+}
+
 PresetFolders ensurePresetFolders(const std::filesystem::path& workingDirectory) {
     const std::filesystem::path musicFile = workingDirectory / "MusicFile";
     std::error_code ignored;

@@ -180,7 +180,9 @@ void initialiseModel(ParamStore& store, const std::filesystem::path& workingDire
     setSystemDefaults(store.workingSystem);
     // The defaults hold no edits: nothing is at stake before the first one.
     markReference(store);
-    store.presetFolders = ensurePresetFolders(workingDirectory);
+    // Nothing is created at start: files saved in a working directory's MusicFile stay where
+    // they are, and the dialogs create their folder on the first save.
+    store.presetFolders = presetFoldersIn(workingDirectory / "MusicFile");
 }
 
 void takeOverImage(ParamStore& store, bool withSystemBlock) {

@@ -11,6 +11,7 @@
 #include "resources/Skin.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -35,6 +36,27 @@ constexpr int kModeCount = layout::kStoredModes;
 
 constexpr PageText kStoreAllowText{kStatusText, "有保存权限", "Store Allow"};
 constexpr PageText kNoStoreAllowText{kStatusText, "无保存权限", "No Store Allow"};
+
+// Why a greyed control is greyed; shown as its tooltip while it is.
+constexpr const char* kNeedsAuthorityChinese = "需要保存权限：请在“保存权限管理”中输入六位系统密码";
+constexpr const char* kNeedsAuthorityEnglish =
+    "Needs save authority: enter the system password, six characters, in Save authority "
+    "management";
+constexpr PageText kGreyedTips[] = {
+    {kStore, kNeedsAuthorityChinese, kNeedsAuthorityEnglish},
+    {kNameEdit, kNeedsAuthorityChinese, kNeedsAuthorityEnglish},
+    {kImport, kNeedsAuthorityChinese, kNeedsAuthorityEnglish},
+    {kImportAll, kNeedsAuthorityChinese, kNeedsAuthorityEnglish},
+    {kAuthorityOk, "请先输入完整的六位系统密码",
+     "Enter the full system password, six characters, first"},
+};
+
+// The "show" toggle of each password group sits left of its Modify button, under the captions.
+struct ShowToggle {
+    int modify, caption;
+};
+constexpr ShowToggle kShowToggles[] = {{1065, 2592}, {1064, 2590}};
+constexpr PageText kShowText{0, "显示", "Show"};
 
 constexpr PageText kTexts[] = {
     {1365, "保存权限管理", "Save authority management "},
@@ -180,8 +202,10 @@ SysDlg::SysDlg(PageHost& host, QWidget* parent)
             hidden->hide();
 
     for (PasswordGroup* group : {&m_system, &m_panel}) {
+        addShowToggle(*group);
         for (int id : {group->oldEdit, group->newEdit, group->confirmEdit}) {
             if (EnglishEdit* e = edit(id)) {
+                e->setEchoMode(QLineEdit::Password);
                 e->setMaxLength(group->length);
                 connect(e, &QLineEdit::textChanged, this,
                         [this, group] { updatePasswordChain(*group); });
@@ -194,6 +218,7 @@ SysDlg::SysDlg(PageHost& host, QWidget* parent)
         }
     }
     if (EnglishEdit* authority = edit(kAuthorityEdit)) {
+        authority->setEchoMode(QLineEdit::Password);
         authority->setMaxLength(kSystemPasswordLength);
         connect(authority, &QLineEdit::textChanged, this, &SysDlg::updateAuthorityOk);
     }
@@ -230,6 +255,35 @@ void SysDlg::setEnabledIds(std::initializer_list<int> ids, bool enabled) const {
     for (int id : ids)
         if (QWidget* w = control(id))
             w->setEnabled(enabled);
+    explainGreyed();
+}
+
+void SysDlg::addShowToggle(const PasswordGroup& group) {
+    for (const ShowToggle& t : kShowToggles) {
+        QWidget* modify = control(t.modify);
+        QWidget* caption = control(t.caption);
+        if (t.modify != group.modify || modify == nullptr || caption == nullptr)
+            continue;
+        auto* toggle = new QCheckBox(this);
+        toggle->setGeometry(caption->x(), modify->y(), modify->x() - caption->x() - 2,
+                            modify->height());
+        const std::array<int, 3> edits = {group.oldEdit, group.newEdit, group.confirmEdit};
+        connect(toggle, &QCheckBox::toggled, this, [this, edits](bool shown) {
+            for (int id : edits)
+                if (EnglishEdit* e = edit(id))
+                    e->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+        });
+        toggle->show();
+        m_showToggles.push_back(toggle);
+    }
+}
+
+void SysDlg::explainGreyed() const {
+    const bool chinese = host().languageFlag() != 0;
+    for (const PageText& tip : kGreyedTips)
+        if (QWidget* w = control(tip.id))
+            w->setToolTip(w->isEnabled() ? QString()
+                                         : QString::fromUtf8(chinese ? tip.chinese : tip.english));
 }
 
 void SysDlg::refresh() {
@@ -245,6 +299,10 @@ void SysDlg::refresh() {
 
 void SysDlg::refreshTexts() {
     PageDlg::refreshTexts();
+    explainGreyed();
+    const bool chinese = host().languageFlag() != 0;
+    for (QCheckBox* toggle : m_showToggles)
+        toggle->setText(QString::fromUtf8(chinese ? kShowText.chinese : kShowText.english));
     const PageText& status = linkState().storeAllowed != 0 ? kStoreAllowText : kNoStoreAllowText;
     applyTexts({&status, 1});
 }

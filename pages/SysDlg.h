@@ -6,8 +6,11 @@
 #include <QString>
 #include <array>
 #include <cstddef>
+#include <vector>
 
 class QComboBox;
+
+class QCheckBox;
 
 namespace kesmo {
 
@@ -67,6 +70,9 @@ private:
 
     EnglishEdit* edit(int id) const;
     void setEnabledIds(std::initializer_list<int> ids, bool enabled) const;
+    void explainGreyed() const;
+    // A "show" toggle beside a password group: its edits hide what is typed until it is on.
+    void addShowToggle(const PasswordGroup& group);
 
     FieldBinder m_binder;
     PasswordGroup m_system;
@@ -74,6 +80,7 @@ private:
     static constexpr int kMeterCount = 12;
     std::array<SLamp*, kMeterCount> m_meters{};
     int m_selectedMode = 0;
+    std::vector<QCheckBox*> m_showToggles;
 };
 
 } // namespace kesmo

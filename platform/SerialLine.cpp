@@ -1,5 +1,6 @@
 #include "platform/SerialLine.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <fcntl.h>
@@ -85,8 +86,19 @@ SerialLine::~SerialLine() {
     close();
 }
 
+namespace {
+std::atomic<LineOpenFault> g_openFault{nullptr};
+} // namespace
+
+void setLineOpenFault(LineOpenFault fault) {
+    g_openFault = fault;
+}
+
 LineResult SerialLine::open(const std::string& path) {
     close();
+    if (const LineOpenFault fault = g_openFault.load(); fault != nullptr)
+        if (const int error = fault(path); error != 0)
+            return {LineResult::Kind::Failed, error};
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return lastFailure();

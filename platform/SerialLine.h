@@ -49,6 +49,11 @@ int portNumber(std::string_view name);
 // Raw mode with the settings over `t`; false for a rate or data width termios cannot set.
 bool composeTermios(termios& t, const LineSettings& settings);
 
+// Tests run as root, which passes the exclusive lock and the permission check: a fault returns
+// the errno that opening `path` is to fail with (0 for none). Null restores the system's answer.
+using LineOpenFault = int (*)(const std::string& path);
+void setLineOpenFault(LineOpenFault fault);
+
 // A serial line on termios, opened exclusively, in raw mode and non-blocking. The network lines
 // of NetworkLine.h stand in for it behind the same calls.
 class SerialLine {

@@ -80,8 +80,6 @@ void ConnectionControl::connect() {
     for (std::string& name : m_candidates.serialPorts())
         if (!name.empty())
             m_serialCandidates.push_back(std::move(name));
-    if (!m_serialCandidates.empty())
-        link.connectAttempt = 1;
     m_usbCandidates.clear();
     if (m_usb)
         for (std::string& path : m_candidates.usbPaths())
@@ -91,28 +89,31 @@ void ConnectionControl::connect() {
         link.connectAttempt = 0;
         return;
     }
-    startConnecting();
+    connectToCandidates();
 }
 
-void ConnectionControl::connectTo(const std::string& port) {
-    LinkState& link = m_command.link();
-    if (link.connected != 0)
+void ConnectionControl::connectTo(const std::string& port, bool usb) {
+    if (m_command.link().connected != 0)
         disconnect();
-    m_serialCandidates = {port};
+    m_serialCandidates.clear();
     m_usbCandidates.clear();
-    link.connectAttempt = 1;
-    if (!askBeforeConnect()) {
-        link.connectAttempt = 0;
+    if (port.empty())
         return;
-    }
-    startConnecting();
+    (usb && m_usb ? m_usbCandidates : m_serialCandidates).push_back(port);
+    if (!askBeforeConnect())
+        return;
+    connectToCandidates();
 }
 
-void ConnectionControl::startConnecting() {
+void ConnectionControl::connectToCandidates() {
+    LinkState& link = m_command.link();
+    m_attempts.clear();
+    if (!m_serialCandidates.empty())
+        link.connectAttempt = 1;
     if (openNextCandidate(true, true))
         return;
-    m_command.link().connectAttempt = 0;
-    showText(kNoDeviceText);
+    link.connectAttempt = 0;
+    m_ui.connectFailed(m_attempts);
 }
 
 bool ConnectionControl::openNextCandidate(bool serialFirst, bool copyMirror) {
@@ -135,8 +136,13 @@ bool ConnectionControl::openNextCandidate(bool serialFirst, bool copyMirror) {
 
 bool ConnectionControl::tryOpen(int transportKind, const std::string& port, bool copyMirror) {
     LinkPort* linkPort = portOf(transportKind);
-    if (!linkPort || linkPort->open(port) == 0)
+    if (!linkPort)
         return false;
+    if (linkPort->open(port) == 0) {
+        const int error = linkPort->openError();
+        m_attempts.push_back({port, portFailureOf(error), error});
+        return false;
+    }
     LinkState& link = m_command.link();
     m_currentPort = port;
     {
@@ -174,6 +180,7 @@ void ConnectionControl::goOffline() {
     link.replyPending = 0;
     link.keepWorkingCopy = 0;
     m_currentPort.clear();
+    m_pendingBankFile.reset();
     m_ui.hideProgress();
     m_ui.showProgram(true);
 }
@@ -194,15 +201,17 @@ void ConnectionControl::portLost(int transportLost, bool identityQuery) {
         return;
     if (LinkPort* failed = portOf(transportLost))
         failed->close();
+    const std::string lostPort = m_currentPort;
     if (identityQuery) {
+        m_attempts.push_back({lostPort, PortFailure::NoAnswer, 0});
         if (openNextCandidate(transportLost == transport::kSerial, false))
             return;
         goOffline();
-        showText(kNoDeviceText);
+        m_ui.connectFailed(m_attempts);
         return;
     }
     goOffline();
-    showText(kNoDeviceText);
+    m_ui.linkLost(lostPort);
     m_ui.reloadSystemPage();
 }
 
@@ -300,12 +309,34 @@ void ConnectionControl::bankArrived() {
     saveBank();
 }
 
+void ConnectionControl::exportAll() {
+    if (m_command.link().connected != 0) {
+        // Asked before the long read, so that Cancel costs nothing.
+        m_pendingBankFile =
+            m_ui.saveFile(PresetFileKind::Bank, presetFolders(m_command.store()).bankStart);
+        if (!m_pendingBankFile)
+            return;
+    }
+    sendCommand(CommandCode::ReadMode, 1);
+}
+
 void ConnectionControl::saveBank() {
+    if (m_pendingBankFile) {
+        const std::string path = *m_pendingBankFile;
+        m_pendingBankFile.reset();
+        writeBank(path);
+        return;
+    }
+    if (const auto chosen =
+            m_ui.saveFile(PresetFileKind::Bank, presetFolders(m_command.store()).bankStart))
+        writeBank(*chosen);
+}
+
+void ConnectionControl::writeBank(const std::string& path) {
     const bool bankValid = m_command.link().bankValid != 0;
-    saveAs(PresetFileKind::Bank, presetFolders(m_command.store()).bankStart,
-           [bankValid](ParamStore& store, const std::string& path) {
-               return kesmo::exportAll(store, path, bankValid);
-           });
+    writeFile(path, kBankExtension, [bankValid](ParamStore& store, const std::string& file) {
+        return kesmo::exportAll(store, file, bankValid);
+    });
 }
 
 bool ConnectionControl::saveWorkingCopy() {
@@ -317,17 +348,25 @@ bool ConnectionControl::saveAs(
     PresetFileKind kind, const std::filesystem::path& start,
     const std::function<PresetStatus(ParamStore&, const std::string&)>& write) {
     const std::optional<std::string> chosen = m_ui.saveFile(kind, start);
-    if (!chosen)
-        return false;
+    return chosen &&
+           writeFile(*chosen, kind == PresetFileKind::Bank ? kBankExtension : kSingleModeExtension,
+                     write);
+}
+
+bool ConnectionControl::writeFile(
+    const std::string& path, const char* extension,
+    const std::function<PresetStatus(ParamStore&, const std::string&)>& write) {
     PresetStatus status;
     {
         std::lock_guard lock(modelLock());
-        status = write(m_command.store(), *chosen);
+        status = write(m_command.store(), path);
     }
-    if (status == PresetStatus::Done)
-        return true;
-    m_ui.showMessage(kFileWriteErrorText);
-    return false;
+    if (status != PresetStatus::Done) {
+        m_ui.showMessage(kFileWriteErrorText);
+        return false;
+    }
+    m_ui.fileWritten(withExtension(path, extension));
+    return true;
 }
 
 void ConnectionControl::importMode() {

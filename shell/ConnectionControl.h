@@ -4,13 +4,16 @@
 #include "devicelink/Messages.h"
 #include "devicelink/Progress.h"
 #include "model/Presets.h"
+#include "shell/ConnectionReport.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace kesmo {
@@ -76,6 +79,15 @@ public:
         (void)answers;
         return -1;
     }
+
+    // No port opened and answered; `attempts` says which were tried and why each failed.
+    virtual void connectFailed(const std::vector<PortAttempt>&) {
+        showMessage(kNoDeviceText.pick(languageFlag()));
+    }
+    // A preset file was written.
+    virtual void fileWritten(const std::string&) {}
+    // The link of an open port failed during work.
+    virtual void linkLost(const std::string&) { showMessage(kNoDeviceText.pick(languageFlag())); }
 };
 
 // One transport as Connect drives it: open a port (a name or a path), start its worker, close.
@@ -85,6 +97,8 @@ public:
     virtual int open(const std::string& port) = 0;
     virtual int start() = 0;
     virtual void close() = 0;
+    // The errno of the last open that failed, 0 when unknown.
+    virtual int openError() const { return 0; }
 };
 
 // The serial line settings Connect opens every port with.
@@ -104,6 +118,12 @@ public:
     }
     int start() override { return m_port.start(); }
     void close() override { m_port.close(); }
+    int openError() const override {
+        if constexpr (requires { m_port.openError(); })
+            return m_port.openError();
+        else
+            return 0;
+    }
 
 private:
     Port& m_port;
@@ -113,12 +133,20 @@ private:
 template <class Port> class UsbLinkPort final : public LinkPort {
 public:
     explicit UsbLinkPort(Port& port) : m_port(port) {}
-    int open(const std::string& path) override { return m_port.open(path); }
+    int open(const std::string& path) override {
+        m_path = path;
+        return m_port.open(path);
+    }
     int start() override { return m_port.start(); }
     void close() override { m_port.close(); }
+    // The bridge layer gives no reason; whether the node lets the user in tells the likely one.
+    int openError() const override {
+        return ::access(m_path.c_str(), R_OK | W_OK) == 0 ? 0 : errno;
+    }
 
 private:
     Port& m_port;
+    std::string m_path;
 };
 
 // Where Connect finds the ports to try, fresh for every Connect.
@@ -143,8 +171,9 @@ public:
 
     // The Connect button and StartConnect: disconnects when connected.
     void connect();
-    // Connects to this port (or network address) alone, disconnecting first when connected.
-    void connectTo(const std::string& port);
+    // Connects to this port alone (a network address, a serial port, or with `usb` a USB
+    // bridge's device path), disconnecting first when connected.
+    void connectTo(const std::string& port, bool usb = false);
     void disconnect();
     // Acts on PortLost, IdentityArrived, BankArrived and StartConnect; false for any other
     // message, which is the owner's.
@@ -166,17 +195,17 @@ public:
     void importMode();
     // Whether the working copy may be replaced: nothing is at stake, or the user said Replace.
     bool mayReplaceWorkingCopy();
-    // Reads the bank from the device (or, offline, saves the bank loaded before).
-    void exportAll() { sendCommand(CommandCode::ReadMode, 1); }
+    // Asks for the file, then reads the bank from the device into it (or, offline, saves the
+    // bank loaded before).
+    void exportAll();
     void importAll();
 
     // The port being tried or in use, empty when none.
     const std::string& currentPort() const { return m_currentPort; }
 
 private:
-    // Opens the first candidate that opens, else tells that none did.
-    void startConnecting();
-    // Opens candidates from the lists in order; true when one opened and its worker runs.
+    // Opens the first candidate that opens, else tells which were tried and why none did.
+    void connectToCandidates();
     bool openNextCandidate(bool serialFirst, bool copyMirror);
     bool tryOpen(int transportKind, const std::string& port, bool copyMirror);
     LinkPort* portOf(int transportKind);
@@ -185,6 +214,9 @@ private:
     // The connect question; false when the user cancelled.
     bool askBeforeConnect();
     int ask(const UiText& text, std::initializer_list<UiText> answers);
+    void writeBank(const std::string& path);
+    bool writeFile(const std::string& path, const char* extension,
+                   const std::function<PresetStatus(ParamStore&, const std::string&)>& write);
     bool saveAs(PresetFileKind kind, const std::filesystem::path& start,
                 const std::function<PresetStatus(ParamStore&, const std::string&)>& write);
     void showText(const UiText& text);
@@ -199,6 +231,9 @@ private:
     std::deque<std::string> m_serialCandidates, m_usbCandidates;
     std::string m_currentPort;
     bool m_sendMine = false;
+    std::vector<PortAttempt> m_attempts;
+    // Where the bank being read goes; chosen before the read.
+    std::optional<std::string> m_pendingBankFile;
 };
 
 } // namespace kesmo

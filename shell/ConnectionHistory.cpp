@@ -122,6 +122,11 @@ HistoryControl::Delivery HistoryControl::deliverSwap(bool needsWholeMode) {
     for (std::size_t i = 0; i < layout::kModeImageSize && !needsWholeMode; ++i)
         needsWholeMode =
             m_store.working.byte(i) != m_store.mirror.byte(i) && !syncComparesImageByte(i, scene);
+    // A link switched off makes the processor copy left over right before the right member's
+    // own bytes could arrive.
+    for (Link link : {Link::Mic, Link::Music, Link::Main, Link::Rear, Link::Surround})
+        needsWholeMode |= m_store.mirror.byte(linkFlagOffset(link)) != 0 &&
+                          m_store.working.byte(linkFlagOffset(link)) == 0;
     if (!needsWholeMode && pendingSyncItems(m_store) <= kWholeModeSwapItems)
         return Delivery::Changes;
     writeWholeMode();

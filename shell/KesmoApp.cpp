@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLocale>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace kesmo {
 
@@ -46,6 +47,9 @@ KesmoApp::KesmoApp(int& argc, char** argv, const KesmoOptions& options)
     // Registered before the defaults so that initialisation binds every band set.
     m_bands = std::make_unique<BandSets>(store);
     initialiseModel(store);
+    // Presets start in the documents folder, not in whatever folder the program started from.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    store.presetFolders = presetFoldersIn(std::filesystem::path(documents.toStdString()) / "Kesmo");
 
     KesmoSetup setup;
     setup.systemLocale = QLocale::system().name().toStdString();
@@ -57,6 +61,7 @@ KesmoApp::KesmoApp(int& argc, char** argv, const KesmoOptions& options)
     };
     setup.preferredPort = options.port;
     setup.recoveryFolder = recoveryFolder();
+    setup.rememberFolders = true;
     m_window = std::make_unique<KesmoDlg>(setup);
     new SignalCloser(*m_window);
     TestEditHook::install(*m_window);

@@ -2,6 +2,7 @@
 
 #include "controls/BitButton.h"
 #include "controls/BitmapSlider.h"
+#include "controls/DialogSeam.h"
 #include "controls/Edit_Static.h"
 #include "controls/EnTabCtrl.h"
 #include "controls/FontStatic.h"
@@ -19,11 +20,14 @@
 #include "pages/MusicDlg.h"
 #include "pages/SysDlg.h"
 #include "resources/Skin.h"
-#include "controls/DialogSeam.h"
+#include "shell/AboutBox.h"
 #include "shell/AddressConnect.h"
 #include "shell/CloseGuard.h"
+#include "shell/FadingNotice.h"
+#include "shell/PresetDialogs.h"
 #include "shell/Recovery.h"
 #include "shell/Show_Dlg.h"
+#include "shell/TabKeys.h"
 #include "shell/UndoController.h"
 
 #include <QCloseEvent>
@@ -201,6 +205,13 @@ KesmoDlg::KesmoDlg(const KesmoSetup& setup)
                                                        *m_serialLink, m_usbLink.get());
     m_addressConnect = std::make_unique<AddressConnect>(
         this, [this](const std::string& address) { m_connection->connectTo(address); });
+    m_presetDialogs = std::make_unique<PresetDialogs>(this, model, setup.rememberFolders);
+    m_connectMenu = std::make_unique<ConnectMenu>(
+        [candidates = setup.candidates] {
+            return candidates ? ConnectMenu::fromCandidates(*candidates)
+                              : ConnectMenu::discovered();
+        },
+        [this](const std::string& port, bool usb) { m_connection->connectTo(port, usb); });
     m_sink = std::make_unique<PostingSink>(this);
     setMessageSink(m_sink.get());
 
@@ -287,6 +298,7 @@ void KesmoDlg::buildTopBar() {
     for (const UiText& tab : kTabTexts)
         m_tabs->addTab(text(tab, m_languageFlag));
     connect(m_tabs, &BaseTabCtrl::selectionChanged, this, &KesmoDlg::switchPage);
+    new TabKeys(this, [this](int step) { switchPage(steppedTab(m_currentPage, step, kTabCount)); });
 }
 
 void KesmoDlg::buildPages() {
@@ -419,7 +431,6 @@ void KesmoDlg::applyLanguage() {
     control<FontStatic>(kMicVolumeCaption)->setText(text(kMicVolumeText, m_languageFlag));
     control<FontStatic>(kEffectVolumeCaption)->setText(text(kEffectVolumeText, m_languageFlag));
     control<BitButton>(kLanguageButton)->setText(text(kLanguageButtonText, m_languageFlag));
-    setWindowTitle(text(kWindowCaption, m_languageFlag));
     {
         const QSignalBlocker quiet(m_pageMode);
         m_pageMode->clear();
@@ -442,10 +453,13 @@ void KesmoDlg::showProgram(bool updateLabel) {
         button->setDown(connected);
     if (!connected) {
         label->setText(text(kOffLineText, m_languageFlag));
+        showWhere();
         return;
     }
-    if (!updateLabel)
+    if (!updateLabel) {
+        showWhere();
         return;
+    }
     const ModeImage& image = store().working;
     std::string name;
     for (std::size_t i = 0; i < layout::image::kNameSize; ++i) {
@@ -457,6 +471,32 @@ void KesmoDlg::showProgram(bool updateLabel) {
     const int number = store().workingSystem.byte(sb::kCurrentMode);
     // Names are single-byte text on the device.
     label->setText(QString::fromLatin1(programLabel(number, name)));
+    showWhere();
+}
+
+void KesmoDlg::showWhere() {
+    auto* label = control<FontStatic>(kProgramLabel);
+    const std::string port = linkState().connected != 0 ? m_connection->currentPort() : "";
+    const QString where =
+        QString::fromStdString(windowTitleText(label->text().trimmed().toStdString(), port));
+    setWindowTitle(where);
+    label->setToolTip(where);
+}
+
+void KesmoDlg::connectFailed(const std::vector<PortAttempt>& attempts) {
+    showMessage(connectFailureText(attempts, m_languageFlag));
+}
+
+void KesmoDlg::fileWritten(const std::string& path) {
+    if (m_notice == nullptr)
+        m_notice = new FadingNotice(this);
+    const QString file = QString::fromStdString(path);
+    m_notice->showNotice(m_languageFlag != 0 ? QString::fromUtf8("已保存 %1").arg(file)
+                                             : QStringLiteral("Saved %1").arg(file));
+}
+
+void KesmoDlg::linkLost(const std::string& port) {
+    showMessage(linkLostText(port, m_languageFlag));
 }
 
 void KesmoDlg::reloadSystemPage() {
@@ -527,20 +567,13 @@ void KesmoDlg::showMessage(const std::string& message) {
     dialogSeam().message(this, QString::fromStdString(message), windowTitle());
 }
 
-std::optional<std::string> KesmoDlg::saveFile(PresetFileKind, const std::filesystem::path& start) {
-    const auto chosen = dialogSeam().saveFile(this, QString::fromStdString(start.parent_path()),
-                                              QString::fromStdString(start.filename()));
-    if (!chosen)
-        return std::nullopt;
-    return chosen->toStdString();
+std::optional<std::string> KesmoDlg::saveFile(PresetFileKind kind,
+                                              const std::filesystem::path& start) {
+    return m_presetDialogs->save(kind, start);
 }
 
 std::optional<std::string> KesmoDlg::openFile(PresetFileKind, const std::filesystem::path& start) {
-    const auto chosen = dialogSeam().openFile(this, QString::fromStdString(start.parent_path()),
-                                              QString::fromStdString(start.filename()));
-    if (!chosen)
-        return std::nullopt;
-    return chosen->toStdString();
+    return m_presetDialogs->open(start);
 }
 
 void KesmoDlg::lampsArrived(int which) {
@@ -612,6 +645,7 @@ void KesmoDlg::paintEvent(QPaintEvent*) {
 void KesmoDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     m_undo->addEntries(menu);
+    m_connectMenu->addTo(menu, m_languageFlag);
     m_addressConnect->addTo(menu, m_languageFlag);
     menu.addSeparator();
     menu.addAction(text(kAboutEntryText, m_languageFlag), this, &KesmoDlg::showAbout);
@@ -619,14 +653,7 @@ void KesmoDlg::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void KesmoDlg::showAbout() {
-    auto* about = new QDialog(this);
-    about->setAttribute(Qt::WA_DeleteOnClose);
-    const BuiltDialog built = buildDialog(dialogTemplate(100), about);
-    about->setFixedSize(about->size());
-    if (auto* ok = built.control<QPushButton>(1))
-        connect(ok, &QPushButton::clicked, about, &QDialog::accept);
-    about->setWindowIcon(programIcon());
-    about->open();
+    openAboutBox(this, m_languageFlag);
 }
 
 void KesmoDlg::closeEvent(QCloseEvent* event) {

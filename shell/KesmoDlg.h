@@ -4,14 +4,15 @@
 #include "pages/PageHost.h"
 #include "platform/Clock.h"
 #include "resources/DialogBuilder.h"
+#include "shell/ConnectMenu.h"
 #include "shell/ConnectionControl.h"
 #include "shell/ShellTexts.h"
 
 #include <QSize>
 #include <array>
 #include <chrono>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,8 @@ class FontStatic;
 class PageDlg;
 class MainDlg;
 class MeasurementOverlay;
+class PresetDialogs;
+class FadingNotice;
 class SerialPort;
 class Show_Dlg;
 class SysDlg;
@@ -59,6 +62,8 @@ struct KesmoSetup {
     Clock* clock = nullptr;
     // Where the crash-recovery file lives; unset keeps none (the program sets it).
     std::optional<std::filesystem::path> recoveryFolder;
+    // Whether the preset dialogs remember their last folder in the settings.
+    bool rememberFolders = false;
 };
 
 // The main window: the top bar with the master volumes, the page mode and the Connect and
@@ -90,6 +95,11 @@ public:
     // The measurements on the Music, Mic and output graphs.
     MeasurementOverlay* measurements() const { return m_measurements; }
     int ask(const std::string& text, const std::vector<std::string>& answers) override;
+    void connectFailed(const std::vector<PortAttempt>& attempts) override;
+    void linkLost(const std::string& port) override;
+    void fileWritten(const std::string& path) override;
+    // The notice a finished export leaves at the foot of the window.
+    const FadingNotice* notice() const { return m_notice; }
 
     // PageHost
     ParamStore& store() override;
@@ -154,6 +164,8 @@ private:
     void connectClicked();
     void lampsArrived(int which);
     void layoutScrollBars();
+    // The window title and the program label's tooltip name the program and the port.
+    void showWhere();
 
     KesmoSetup m_setup;
     int m_languageFlag = 0;
@@ -182,6 +194,9 @@ private:
     std::unique_ptr<AddressConnect> m_addressConnect;
     std::unique_ptr<CloseGuard> m_closeGuard;
     Recovery* m_recovery = nullptr;
+    std::unique_ptr<ConnectMenu> m_connectMenu;
+    std::unique_ptr<PresetDialogs> m_presetDialogs;
+    FadingNotice* m_notice = nullptr;
 
     std::array<PageDlg*, 6> m_pages{};
     MainDlg* m_outputPage = nullptr;

@@ -35,7 +35,7 @@ inline constexpr std::array<UiText, 2> kPageModeTexts{{
 inline constexpr UiText kConnectText{"联机", "Connect"};
 inline constexpr UiText kDisconnectText{"断开", "Disconnect"};
 inline constexpr UiText kOffLineText{"脱机", "Off Line"};
-inline constexpr UiText kAboutEntryText{"关于(&A)...", "关于(&A)..."};
+inline constexpr UiText kAboutEntryText{"关于(&A)...", "&About Kesmo..."};
 
 // The progress window's texts.
 inline constexpr UiText kLookupText{"设备查找中", "Device lookup"};

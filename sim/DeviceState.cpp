@@ -33,6 +33,33 @@ void putCrossovers(ImageBytes& image, std::size_t highPass) {
     image[highPass + 6] = 361 >> 8;
 }
 
+// The link flags and the blocks they pair. Output pairs are channels of each scene; the right
+// channel keeps its own mute (first byte) and delay (last two bytes).
+struct LinkPair {
+    std::size_t flag;
+    std::size_t left;
+    std::size_t right;
+    std::size_t size;
+    bool outputChannel;
+};
+
+constexpr LinkPair kLinkPairs[] = {
+    {552, 238, 395, 157, false},
+    {881, 553, 717, 164, false},
+    {2707, 0 * kChannelSize, 1 * kChannelSize, kChannelSize, true},
+    {2709, 4 * kChannelSize, 5 * kChannelSize, kChannelSize, true},
+    {2710, 6 * kChannelSize, 7 * kChannelSize, kChannelSize, true},
+};
+
+void copyBlock(ImageBytes& image, std::size_t left, std::size_t right, std::size_t size,
+               bool keepMuteAndDelay) {
+    const std::size_t from = keepMuteAndDelay ? 1 : 0;
+    const std::size_t to = keepMuteAndDelay ? size - 2 : size;
+    std::copy(image.begin() + static_cast<std::ptrdiff_t>(left + from),
+              image.begin() + static_cast<std::ptrdiff_t>(left + to),
+              image.begin() + static_cast<std::ptrdiff_t>(right + from));
+}
+
 ImageBytes factoryImage() {
     ImageBytes image{};
     for (const std::size_t echo : {std::size_t{20}, std::size_t{77}}) {
@@ -120,6 +147,30 @@ DeviceState DeviceState::factory() {
 std::size_t DeviceState::editedSceneBase() const {
     const std::uint8_t scene = working[kSceneSelect];
     return kSceneBase[scene >= 1 && scene <= 3 ? scene - 1 : 0];
+}
+
+void DeviceState::copyLinkedLeftOverRight(std::size_t linkFlagOffset) {
+    for (const LinkPair& pair : kLinkPairs) {
+        if (pair.flag != linkFlagOffset) {
+            continue;
+        }
+        if (!pair.outputChannel) {
+            copyBlock(working, pair.left, pair.right, pair.size, false);
+            continue;
+        }
+        for (const std::size_t scene : kSceneBase) {
+            copyBlock(working, scene + pair.left, scene + pair.right, pair.size, true);
+        }
+    }
+}
+
+void DeviceState::storeLiveMode(std::size_t n, std::span<const std::uint8_t> name) {
+    std::copy_n(name.begin(), std::min(name.size(), kNameSize), working.begin() + kNameOffset);
+    system[kSbCurrentMode] = static_cast<std::uint8_t>(n);
+    storedMode(n) = working;
+    if (perModeSystemBlocks != 0) {
+        storedSystem(n) = system;
+    }
 }
 
 MeterBytes DeviceState::meterLevels() const {

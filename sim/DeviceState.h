@@ -41,6 +41,13 @@ struct DeviceState {
 
     // Start of the scene the device edits: sceneSelect 1..3, else scene 1.
     std::size_t editedSceneBase() const;
+    // A link switched off: the right member starts from the left one's settings, as the
+    // processor applied the left to both while linked. Flags without a pair change nothing.
+    void copyLinkedLeftOverRight(std::size_t linkFlagOffset);
+    // Stores the live mode (and its system block where modes keep their own) into stored mode
+    // n (1..21) under the name and makes n the current mode.
+    void storeLiveMode(std::size_t n, std::span<const std::uint8_t> name);
+
     // The twelve levels the next meter request reports; they move with meterTick.
     MeterBytes meterLevels() const;
 };

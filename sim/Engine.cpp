@@ -194,7 +194,12 @@ Bytes Engine::answer(const Bytes& frame) {
         std::copy_n(payload.begin(), kImageSize, image.begin());
         return makeAck(code, kAccepted);
     case code::kWriteName:
-        std::copy_n(payload.begin(), kNameSize, image.begin());
+        // Storing a mode is naming it: the processor keeps its live mode under the name.
+        if (n == 0) {
+            std::copy_n(payload.begin(), kNameSize, image.begin() + kNameOffset);
+        } else {
+            m_state.storeLiveMode(n, payload.first(kNameSize));
+        }
         return makeAck(code, kAccepted);
     default:
         return refuse(code, kRefusedBadItem);
@@ -235,7 +240,12 @@ Bytes Engine::answerChange(const Bytes& frame, const CommandLayout& layout) {
         if (item->sceneRelative) {
             offset += m_state.editedSceneBase();
         }
+        const bool linkSwitchedOff =
+            code == code::kLinkSwitch && m_state.working[offset] != 0 && value[0] == 0;
         std::copy(value.begin(), value.end(), m_state.working.begin() + offset);
+        if (linkSwitchedOff) {
+            m_state.copyLinkedLeftOverRight(offset);
+        }
         break;
     }
     }

@@ -15,6 +15,7 @@ inline constexpr std::size_t kMeterCount = 12;
 inline constexpr std::size_t kSceneBase[3] = {882, 1490, 2098};
 inline constexpr std::size_t kChannelSize = 76;
 inline constexpr std::size_t kSceneSelect = 2706;
+inline constexpr std::size_t kNameOffset = 0;
 inline constexpr std::size_t kSbCurrentMode = 0;
 inline constexpr std::size_t kSbSensitivityAndKey = 9;
 inline constexpr std::size_t kSbPanelPassword = 15;
@@ -26,6 +27,7 @@ namespace code {
 inline constexpr std::uint8_t kMeterLevels = 12;
 inline constexpr std::uint8_t kMeterLimits = 24;
 inline constexpr std::uint8_t kCrossover = 4;
+inline constexpr std::uint8_t kLinkSwitch = 135;
 inline constexpr std::uint8_t kReadIdentity = 127;
 inline constexpr std::uint8_t kReadNames = 128;
 inline constexpr std::uint8_t kReadSystemBlock = 129;

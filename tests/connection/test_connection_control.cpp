@@ -325,6 +325,12 @@ TEST_F(ConnectionTest, ReadingAllModesNumbersFortyTwoFramesAndSavesTheBank) {
             s.storedMode(n)[100] = static_cast<std::uint8_t>(0xA0 + n);
     });
     connectAndRead(live);
+    // Cancelling the file dialog reads nothing.
+    ui.chosenPath.reset();
+    control->exportAll();
+    EXPECT_EQ(command->queue().count(), 0u);
+    EXPECT_EQ(ui.calls(), (std::vector<std::string>{"save .dat"}));
+    ui.clear();
     ui.chosenPath = (dir / "bank").string();
     {
         std::lock_guard lock(modelLock());
@@ -340,7 +346,8 @@ TEST_F(ConnectionTest, ReadingAllModesNumbersFortyTwoFramesAndSavesTheBank) {
     }
     ASSERT_TRUE(pumpUntil([&] { return seenCount(Message::BankArrived) > 0; }));
     EXPECT_EQ(ui.steps(), oneTo(42));
-    EXPECT_EQ(ui.calls(), (std::vector<std::string>{"bar 42", "save .dat"}));
+    // The file is asked for before the long read.
+    EXPECT_EQ(ui.calls(), (std::vector<std::string>{"save .dat", "bar 42"}));
     EXPECT_EQ(link->bankValid, 1);
 
     const Bytes file = readFile(dir / "bank.dat");

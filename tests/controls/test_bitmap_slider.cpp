@@ -182,8 +182,10 @@ TEST_F(SliderTest, KeyTable) {
         {false, 30, Qt::Key_End, 100},      {false, 30, Qt::Key_Home, 0},
         {false, 50, Qt::Key_Up, 51},        {false, 50, Qt::Key_Down, 49},
         {true, 50, Qt::Key_Up, 49},         {true, 50, Qt::Key_Down, 51},
-        {true, 50, Qt::Key_PageUp, 30},     {false, 50, Qt::Key_Left, 50},
-        {false, 50, Qt::Key_Right, 50},     {false, 100, Qt::Key_Up, 100},
+        {true, 50, Qt::Key_PageUp, 30},     {false, 50, Qt::Key_Left, 49},
+        {false, 50, Qt::Key_Right, 51},     {false, 100, Qt::Key_Up, 100},
+        {false, 100, Qt::Key_Right, 100},   {false, 0, Qt::Key_Left, 0},
+        {true, 50, Qt::Key_Left, 50},       {true, 50, Qt::Key_Right, 50},
     };
     for (const auto& c : cases) {
         slider.setVertical(c.vertical);

@@ -2,6 +2,7 @@
 #include "controls/BitmapSlider.h"
 #include "controls/NumEdit.h"
 #include "controls/TextFilters.h"
+#include "model/DataConver.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -44,6 +45,23 @@ TEST(ParseLeadingNumber, ReadsLikeAtof) {
     for (const auto& [text, value] : cases)
         EXPECT_DOUBLE_EQ(parseLeadingNumber(text), value) << text;
     EXPECT_TRUE(std::isinf(parseLeadingNumber(QString(400, u'9'))));
+}
+
+TEST(ParseTypedNumber, KiloSuffixAndTextsThatAreNoNumber) {
+    struct Case {
+        const char* text;
+        bool kilo;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"2k", true, 2000},         {"1.5K", true, 1500},       {"2 k", true, 2000},
+        {"2kHz", true, 2000},       {"1000Hz", true, 1000},     {"0.02k", true, 20},
+        {"2k", false, 2},           {"-1k", true, -1000},       {"k", true, std::nullopt},
+        {"K", true, std::nullopt},  {".", true, std::nullopt},  {"", true, std::nullopt},
+        {"-", false, std::nullopt}, {".k", true, std::nullopt}, {"5", false, 5},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseTypedNumber(c.text, c.kilo), c.value) << c.text << " kilo " << c.kilo;
 }
 
 class NumEditTest : public ::testing::Test {
@@ -120,7 +138,8 @@ TEST_F(NumEditTest, TypedValuesCommitOnFocusLoss) {
         {"lowest frequency", kEditFrequency, 0, 361, "5", 0, "19.7Hz"},
         {"highest frequency", kEditFrequency, 0, 361, "30000", 361, "20600Hz"},
         {"table frequency", kEditFrequency, 0, 361, "1000", 204, "1000Hz"},
-        {"lone minus", kEditFrequency, 0, 361, "-", 0, "19.7Hz"},
+        {"kilo", kEditFrequency, 0, 361, "2k", nearestFrequencyCode(2000), "2000Hz"},
+        {"kilo with a point", kEditFrequency, 0, 361, "1.5K", nearestFrequencyCode(1500), "1500Hz"},
         {"gain below limit", kEditScaled, 60, 180, "-20", 60, "-12.0"},
         {"gain one decimal", kEditScaled, 0, 180, "0.6", 123, "0.6"},
         {"gain above limit", kEditScaled, 0, 180, "99", 180, "12.0"},
@@ -142,6 +161,69 @@ TEST_F(NumEditTest, TypedValuesCommitOnFocusLoss) {
         EXPECT_EQ(page.messages, committed()) << c.name;
         page.messages.clear();
     }
+}
+
+// A text that is no number must not be read as 0 (the lowest frequency on a live system).
+TEST_F(NumEditTest, TextThatIsNoNumberIsRefused) {
+    struct Case {
+        int kind;
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {kEditFrequency, "k", "1000Hz"}, {kEditFrequency, ".", "1000Hz"},
+        {kEditFrequency, "-", "1000Hz"}, {kEditFrequency, "\b", "1000Hz"},
+        {kEditScaled, ".", "0.0"},       {kEditScaled, "-", "0.0"},
+        {kEditScaled, "\b", "0.0"},
+    };
+    for (const auto& c : cases) {
+        if (c.kind == kEditScaled)
+            scaled(0, 180);
+        else
+            frequency();
+        edit.setValue(c.kind == kEditScaled ? 120 : 204);
+        page.take();
+        enter();
+        if (QString(c.typed) == "\b")
+            QTest::keyClick(&edit, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(&edit, c.typed);
+        ASSERT_TRUE(edit.isUserModified()) << c.typed;
+        leave();
+        EXPECT_EQ(edit.text(), c.shown) << c.typed;
+        EXPECT_EQ(edit.getValue(), c.kind == kEditScaled ? 120 : 204) << c.typed;
+        EXPECT_TRUE(page.take().empty()) << c.typed;
+    }
+}
+
+TEST_F(NumEditTest, KiloCanBeTypedInFrequencyBoxesOnly) {
+    enter();
+    QTest::keyClicks(&edit, "1.5kK");
+    EXPECT_EQ(edit.text(), "1.5kK");
+    leave();
+    scaled(0, 180);
+    enter();
+    QTest::keyClicks(&edit, "1k");
+    EXPECT_EQ(edit.text(), "1");
+}
+
+TEST_F(NumEditTest, EscapePutsBackTheShownValueAndSendsNothing) {
+    edit.setValue(204);
+    enter();
+    QTest::keyClicks(&edit, "2k");
+    QTest::keyClick(&edit, Qt::Key_Escape);
+    EXPECT_EQ(edit.text(), "1000Hz");
+    EXPECT_FALSE(edit.isUserModified());
+    leave();
+    EXPECT_EQ(edit.getValue(), 204);
+    EXPECT_TRUE(page.take().empty());
+    // Escape without typing changes nothing either; typing afterwards commits as before.
+    enter();
+    QTest::keyClick(&edit, Qt::Key_Escape);
+    QTest::keyClicks(&edit, "2k");
+    leave();
+    EXPECT_EQ(edit.getValue(), nearestFrequencyCode(2000));
+    EXPECT_EQ(page.take(), committed());
 }
 
 TEST_F(NumEditTest, LeavingWithoutTypingSendsNothing) {

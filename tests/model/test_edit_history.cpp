@@ -54,6 +54,9 @@ struct GestureCase {
     const char* name;
     std::function<void(ParamStore&)> edit;
     const char* english; // the step's name
+    // Undo switches a link off: the processor would copy left over right before the right
+    // member's own bytes arrived, so the whole mode is written.
+    bool undoWritesWholeMode = false;
 };
 
 class GestureTable : public HistoryFixture, public ::testing::WithParamInterface<GestureCase> {};
@@ -73,7 +76,8 @@ TEST_P(GestureTable, UndoAndRedoRestoreTheExactBytes) {
     const StepOutcome redone = history.redo(*store);
     EXPECT_TRUE(redone.done);
     EXPECT_EQ(editSnapshot(*store), after);
-    EXPECT_FALSE(undone.needsWholeMode);
+    EXPECT_EQ(undone.needsWholeMode, GetParam().undoWritesWholeMode);
+    EXPECT_FALSE(redone.needsWholeMode);
 }
 
 const std::size_t kBand3 = image::kMusicLeft + music::kEq + eqband::kSize * 2;
@@ -100,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                         s.working.setByte(image::kMusicLink, 1);
                         copyMusicLink(s, false);
                     },
-                    "Music Left, Music Right and 1 more"},
+                    "Music Left, Music Right and 1 more", true},
         GestureCase{"masterVolume",
                     [](ParamStore& s) { s.workingSystem.setByte(system::kMicVolume, 0x85); },
                     "mic volume"}),

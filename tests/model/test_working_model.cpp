@@ -206,10 +206,11 @@ TEST_F(WorkingModelTest, StartUpBindsTheBandSetsOnceAfterTheDefaults) {
     EXPECT_EQ(binder.calls.size(), 1u);
 }
 
-TEST_F(WorkingModelTest, StartUpPreparesThePresetFolders) {
+// Start-up leaves the folder it was started from as it was.
+TEST_F(WorkingModelTest, StartUpPointsThePresetDialogsWithoutCreatingFolders) {
     initialise();
-    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "MusicFile"));
-    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "Mode"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "MusicFile"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "Mode"));
     const PresetFolders folders = presetFolders(*store);
     EXPECT_EQ(folders.singleModeStart, dir.path() / "MusicFile" / "*.dia");
     EXPECT_EQ(folders.bankStart, dir.path() / "MusicFile" / "*.dat");

@@ -250,6 +250,39 @@ TEST_F(MusicPageTest, EqBypassTogglesTheShownChannelsByte) {
     EXPECT_FALSE(bypass->down());
 }
 
+// Typing on a live system: kilo is understood, text that is no number and Escape write nothing.
+TEST_F(MusicPageTest, FrequencyBoxesReadKiloAndRefuseWhatIsNoNumber) {
+    NumEdit* box = page.strip(0)->control<NumEdit>(1023);
+    const auto band = static_cast<std::size_t>(page.strip(0)->bandIndex());
+    const auto frequency = [&] { return musicLeft(working()).eq(band).freq(); };
+    const auto type = [&](const char* text, Qt::Key end) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        if (*text == 0)
+            QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, QString::fromLatin1(text));
+        QTest::keyClick(box, end);
+        QCoreApplication::sendPostedEvents();
+    };
+    type("2k", Qt::Key_Return);
+    EXPECT_EQ(frequency(), nearestFrequencyCode(2000));
+    EXPECT_EQ(box->text(), QStringLiteral("2000"));
+    type("1.5K", Qt::Key_Return);
+    EXPECT_EQ(frequency(), nearestFrequencyCode(1500));
+    EXPECT_EQ(box->text(), QStringLiteral("1500"));
+    for (const char* refused : {"k", ".", ""}) {
+        type(refused, Qt::Key_Return);
+        EXPECT_EQ(frequency(), nearestFrequencyCode(1500)) << refused;
+        EXPECT_EQ(box->text(), QStringLiteral("1500")) << refused;
+    }
+    type("300", Qt::Key_Escape);
+    EXPECT_EQ(frequency(), nearestFrequencyCode(1500));
+    EXPECT_EQ(box->text(), QStringLiteral("1500"));
+    EXPECT_NE(QApplication::focusWidget(), box);
+    type("300", Qt::Key_Tab);
+    EXPECT_EQ(frequency(), nearestFrequencyCode(300));
+}
+
 TEST_F(MusicPageTest, EasyModeLocksTheAdvancedControlsAndKeepsTheirValues) {
     page.applyUiMode(0);
     for (int id : {1038, 1081, 1041, 1042, 1050, 1080, 1069, 1084, 1085})

@@ -8,10 +8,12 @@
 #include "devicelink/LinkState.h"
 #include "pages/SysDlg.h"
 #include "resources/Skin.h"
+#include "tests/controls/ShotSupport.h"
 #include "tests/pages/PageTestApp.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QTest>
@@ -466,6 +468,55 @@ TEST_F(SysPageTest, EveryCaptionFitsItsControlInBothLanguages) {
             }
         }
     }
+}
+
+// A greyed control says what it needs; once usable it says nothing.
+TEST_F(SysPageTest, GreyedControlsExplainThemselvesInBothLanguages) {
+    const std::string needs = "Needs save authority: enter the system password, six characters, "
+                              "in Save authority management";
+    online(false, 3);
+    for (int id : {kStore, kNameEdit, kImport, kImportAll})
+        EXPECT_EQ(w(id)->toolTip().toStdString(), needs) << id;
+    test::saveToolTipShot(*w(kStore), "store-tooltip-english");
+    EXPECT_EQ(w(kAuthorityOk)->toolTip().toStdString(),
+              "Enter the full system password, six characters, first");
+    host.language = 1;
+    page.refreshTexts();
+    EXPECT_EQ(w(kStore)->toolTip(), utf8("需要保存权限：请在“保存权限管理”中输入六位系统密码"));
+    EXPECT_EQ(w(kAuthorityOk)->toolTip(), utf8("请先输入完整的六位系统密码"));
+    test::saveToolTipShot(*w(kStore), "store-tooltip-chinese");
+    type(kAuthorityEdit, "abc123");
+    EXPECT_TRUE(enabled(kAuthorityOk));
+    EXPECT_TRUE(w(kAuthorityOk)->toolTip().isEmpty());
+    online(true, 3);
+    for (int id : {kStore, kNameEdit, kImport, kImportAll})
+        EXPECT_TRUE(w(id)->toolTip().isEmpty()) << id;
+}
+
+// Password boxes hide what is typed; each group's toggle shows its three boxes alone.
+TEST_F(SysPageTest, PasswordBoxesHideWhatIsTypedUntilShown) {
+    const int systemEdits[] = {2612, 2613, 1024}, panelEdits[] = {2610, 2611, 1369};
+    for (int id : {2612, 2613, 1024, 2610, 2611, 1369, kAuthorityEdit})
+        EXPECT_EQ(edit(id)->echoMode(), QLineEdit::Password) << id;
+    const QList<QCheckBox*> toggles = page.findChildren<QCheckBox*>();
+    ASSERT_EQ(toggles.size(), 2);
+    for (QCheckBox* t : toggles) {
+        EXPECT_EQ(t->text().toStdString(), "Show");
+        EXPECT_TRUE(page.rect().contains(t->geometry()));
+    }
+    // The toggle left of the system group's Modify button.
+    QCheckBox* systemToggle = toggles[0]->x() < toggles[1]->x() ? toggles[0] : toggles[1];
+    QTest::mouseClick(systemToggle, Qt::LeftButton, {}, QPoint(4, systemToggle->height() / 2));
+    for (int id : systemEdits)
+        EXPECT_EQ(edit(id)->echoMode(), QLineEdit::Normal) << id;
+    for (int id : panelEdits)
+        EXPECT_EQ(edit(id)->echoMode(), QLineEdit::Password) << id;
+    QTest::mouseClick(systemToggle, Qt::LeftButton, {}, QPoint(4, systemToggle->height() / 2));
+    for (int id : systemEdits)
+        EXPECT_EQ(edit(id)->echoMode(), QLineEdit::Password) << id;
+    host.language = 1;
+    page.refreshTexts();
+    EXPECT_EQ(systemToggle->text(), utf8("显示"));
 }
 
 TEST_F(SysPageTest, TextsFollowTheLanguageAndStatusFollowsTheAuthorityAlone) {

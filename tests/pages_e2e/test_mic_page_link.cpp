@@ -111,8 +111,8 @@ TEST_F(MicPageLinkTest, SyncOffSendsNothingForMic2) {
 
     for (const sim::ReceivedFrame& frame : sim.engine.frames())
         EXPECT_FALSE(carriesMic2(frame)) << "code " << int(frame.code);
-    EXPECT_EQ(device().working[image::kMic2 + kBand2Gain], 50);
-    EXPECT_EQ(device().working[image::kMic2 + mic::kLimitLevel], 7);
+    // The device made the same copy when the link went off.
+    EXPECT_TRUE(deviceHolds(image::kMic2, mic::kSize));
     EXPECT_TRUE(deviceHolds(image::kMic1, mic::kSize));
 }
 

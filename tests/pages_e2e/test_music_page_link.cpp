@@ -60,6 +60,7 @@ TEST_F(MusicPageLinkTest, SyncOffSendsNothingForMusicRight) {
     open();
     click(1064);
     ASSERT_TRUE(waitFor([&] { return device().working[image::kMusicLink] == 1; }));
+    sim.engine.clearFrames();
     click(1064);
     EXPECT_EQ(working().byte(image::kMusicLink), 0);
     EXPECT_EQ(working().byte(rightBand + eqband::kGain),
@@ -73,7 +74,9 @@ TEST_F(MusicPageLinkTest, SyncOffSendsNothingForMusicRight) {
     ASSERT_TRUE(waitFor([&] {
         return device().working[image::kMusicLeft + music::kLimitLevel] == limit->getPos();
     }));
-    EXPECT_EQ(device().working[rightBand + eqband::kGain], 50);
+    EXPECT_EQ(sim.engine.count(kEqBandCode), 0u);
+    // The device made the same copy when the link went off.
+    EXPECT_TRUE(deviceHolds(image::kMusicRight, music::kSize));
     EXPECT_TRUE(deviceHolds(image::kMusicLeft, music::kSize));
 }
 

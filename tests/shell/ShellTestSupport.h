@@ -9,6 +9,7 @@
 #include "controls/DialogSeam.h"
 #include "shell/KesmoDlg.h"
 #include "tests/connection/ConnectionTestSupport.h"
+#include "tests/controls/ShotSupport.h"
 
 #include <QApplication>
 #include <QTest>
@@ -99,6 +100,22 @@ public:
 private:
     std::filesystem::path m_dir;
 };
+
+// A main window on the design screen with these candidates, language mode and system locale,
+// shown, with its start-up message handled.
+inline std::unique_ptr<KesmoDlg> openWindow(ListCandidates& candidates, int languageMode,
+                                            const std::string& locale) {
+    KesmoSetup setup;
+    setup.languageMode = languageMode;
+    setup.systemLocale = locale;
+    setup.candidates = &candidates;
+    setup.clock = &noPauseClock();
+    setup.screenSize = QSize(1920, 1080);
+    auto window = std::make_unique<KesmoDlg>(setup);
+    window->show();
+    QCoreApplication::sendPostedEvents(window.get());
+    return window;
+}
 
 // Waits for what the transport thread brings, handling the window's messages meanwhile.
 inline bool waitFor(const std::function<bool()>& done, int ms = 30000) {

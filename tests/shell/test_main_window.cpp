@@ -6,15 +6,22 @@
 #include "controls/Messaging.h"
 #include "devicelink/Catalogue.h"
 #include "pages/PageDlg.h"
+#include "platform/SerialLine.h"
+#include "shell/FadingNotice.h"
+#include "shell/PresetDialogs.h"
 #include "shell/Show_Dlg.h"
 #include "tests/shell/ShellTestSupport.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDate>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QTimer>
 #include <QtTest/qtestspontaneevent.h>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace kesmo::test {
@@ -25,9 +32,13 @@ using Face = Show_Dlg::Face;
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    void open(std::vector<std::string> serial, QSize screen = {1920, 1080}) {
+    void open(std::vector<std::string> serial, QSize screen = {1920, 1080}, bool chinese = false) {
         candidates.serial = std::move(serial);
         KesmoSetup setup;
+        if (chinese) {
+            setup.languageMode = 2;
+            setup.systemLocale = "zh_CN";
+        }
         setup.candidates = &candidates;
         setup.clock = &noPauseClock();
         setup.screenSize = screen;
@@ -45,6 +56,9 @@ protected:
     }
     std::string labelText(int id) const {
         return window->control<FontStatic>(id)->text().toStdString();
+    }
+    std::string trimmedProgram() const {
+        return window->control<FontStatic>(3830)->text().trimmed().toStdString();
     }
     std::string buttonText(int id) const {
         return window->control<BitButton>(id)->text().toStdString();
@@ -146,10 +160,112 @@ TEST_F(MainWindowTest, ALostDeviceBringsTheMessageAndOffLine) {
     ASSERT_TRUE(readOut());
     sim.engine.addFault({sim::Fault::hangUp(), std::nullopt, std::nullopt});
     ASSERT_TRUE(waitFor([&] { return !dialogs.messages.empty(); }));
-    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Unable to Open Device!"});
+    // The port opened once: the message names the link that went, not a port that never opened.
+    EXPECT_EQ(dialogs.messages,
+              std::vector<std::string>{"The link to " + sim.path().substr(5) + " was lost."});
     EXPECT_EQ(labelText(3830), "Off Line");
     EXPECT_EQ(buttonText(3831), "Connect");
     EXPECT_EQ(window->progress()->face(), Face::Hidden);
+    EXPECT_EQ(window->windowTitle().toStdString(), "Kesmo — Off Line");
+}
+
+// Which port failed and why, in both languages. The test runs as root, which passes the
+// exclusive lock and the permission check; the line's open fails through its seam instead.
+std::string g_busyPath, g_deniedPath;
+int openFault(const std::string& path) {
+    if (path == g_busyPath)
+        return EBUSY;
+    return path == g_deniedPath ? EACCES : 0;
+}
+
+TEST_F(MainWindowTest, NoPortOpenedNamesEachPortTriedAndWhy) {
+    SimDevice busy, denied, silent;
+    silent.engine.addFault({sim::Fault::silent(), std::nullopt, std::nullopt});
+    g_busyPath = busy.path();
+    g_deniedPath = denied.path();
+    setLineOpenFault(openFault);
+    const std::string b = busy.path().substr(5), d = denied.path().substr(5),
+                      s = silent.path().substr(5);
+    const std::vector<std::string> ports = {"/dev/kesmo-no-such-port", busy.path(), denied.path(),
+                                            silent.path()};
+    const std::pair<bool, std::string> cases[] = {
+        {false, "Unable to Open Device!\n\nkesmo-no-such-port: the port does not exist.\n" + b +
+                    ": the port is busy (another program holds it).\n" + d +
+                    ": permission denied. Run sudo usermod -aG dialout $USER, then log in "
+                    "again.\n" +
+                    s + ": no device answered."},
+        {true, "不能打开设备!\n\nkesmo-no-such-port：端口不存在。\n" + b +
+                   "：端口正忙（另一个程序正在使用）。\n" + d +
+                   "：没有权限。请执行 sudo usermod -aG dialout $USER，然后重新登录。\n" + s +
+                   "：没有设备应答。"},
+    };
+    for (const auto& [chinese, expected] : cases) {
+        dialogs.messages.clear();
+        open(ports, {1920, 1080}, chinese);
+        ASSERT_TRUE(waitFor([&] { return !dialogs.messages.empty(); }));
+        EXPECT_EQ(dialogs.messages, std::vector<std::string>{expected});
+        QMessageBox box(QMessageBox::NoIcon, window->windowTitle(),
+                        QString::fromStdString(dialogs.messages.front()), QMessageBox::Ok);
+        box.show();
+        saveShot(box, chinese ? "connection-message-chinese" : "connection-message-english");
+        EXPECT_EQ(linkState().connected, 0);
+        EXPECT_EQ(busy.engine.count(127) + denied.engine.count(127), 0u);
+        window.reset();
+    }
+    setLineOpenFault(nullptr);
+}
+
+TEST_F(MainWindowTest, TheTitleAndTheProgramTooltipNameTheProgramAndThePort) {
+    open({sim.path()});
+    EXPECT_EQ(window->windowTitle().toStdString(), "Kesmo — Off Line");
+    ASSERT_TRUE(readOut());
+    const std::string where = "Kesmo — " + trimmedProgram() + " — " + sim.path().substr(5);
+    EXPECT_EQ(window->windowTitle().toStdString(), where);
+    EXPECT_EQ(window->control<FontStatic>(3830)->toolTip().toStdString(), where);
+    saveShot(*window, "top-bar-connected", QRect(0, 0, window->width(), 70));
+    saveToolTipShot(*window->control<FontStatic>(3830), "program-tooltip");
+    QTest::mouseClick(window->control<BitButton>(3831), Qt::LeftButton);
+    EXPECT_EQ(window->windowTitle().toStdString(), "Kesmo — Off Line");
+    EXPECT_EQ(window->control<FontStatic>(3830)->toolTip().toStdString(), "Kesmo — Off Line");
+}
+
+// The context menu's "Connect to" lists the ports found now; choosing one leaves the port in use
+// for that one alone.
+TEST_F(MainWindowTest, ConnectToChoosesAmongTheFoundPorts) {
+    SimDevice second;
+    open({sim.path(), second.path()});
+    ASSERT_TRUE(readOut());
+    ASSERT_EQ(window->connection().currentPort(), sim.path());
+    std::vector<std::string> listed;
+    QTimer::singleShot(0, window.get(), [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QMenu* connectTo = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == "Connect to")
+                connectTo = a->menu();
+        menu->close();
+        ASSERT_NE(connectTo, nullptr);
+        for (QAction* a : connectTo->actions()) {
+            listed.push_back(a->text().toStdString());
+            if (a->text().toStdString() == second.path().substr(5))
+                a->trigger();
+        }
+    });
+    const QPoint at(20, 20);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, window->mapToGlobal(at));
+    QApplication::sendEvent(window.get(), &event);
+    EXPECT_EQ(listed, (std::vector<std::string>{sim.path().substr(5), second.path().substr(5)}));
+    ASSERT_TRUE(waitFor([&] {
+        return linkState().connected != 0 && second.engine.count(130) >= 1 &&
+               window->progress()->face() == Face::Hidden;
+    }));
+    EXPECT_EQ(window->connection().currentPort(), second.path());
+    EXPECT_TRUE(waitFor([&] {
+        return window->windowTitle().toStdString() ==
+               "Kesmo — " + trimmedProgram() + " — " + second.path().substr(5);
+    }));
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(MainWindowTest, APortThatNeverAnswersIsDroppedForTheNext) {
@@ -323,12 +439,21 @@ TEST_F(MainWindowTest, PresetFileDialogsAndTheBoxesOfAFailedImport) {
     open({});
     QCoreApplication::sendPostedEvents(window.get());
     dialogs.messages.clear();
+    for (std::size_t i = 0; i < layout::image::kNameSize; ++i)
+        paramStore().working.setByte(i, static_cast<std::uint8_t>(i < 6 ? "MODE 1"[i] : ' '));
     const std::filesystem::path saved = model.dir() / "MusicFile" / "room.dia";
     dialogs.chosen = QString::fromStdString(saved.string());
     window->exportMode();
     ASSERT_EQ(dialogs.asked.size(), 1u);
-    EXPECT_EQ(dialogs.asked[0], (model.dir() / "MusicFile").string() + "|*.dia");
+    // The save dialog suggests the working mode's name; the folder is made for it.
+    EXPECT_EQ(dialogs.asked[0], (model.dir() / "MusicFile").string() + "/MODE 1.dia|*.dia");
     EXPECT_EQ(std::filesystem::file_size(saved), 2778u);
+    // A finished export says so without a box, naming the file.
+    ASSERT_NE(window->notice(), nullptr);
+    EXPECT_TRUE(window->notice()->isVisible());
+    EXPECT_EQ(window->notice()->text().toStdString(), "Saved " + saved.string());
+    EXPECT_TRUE(dialogs.messages.empty());
+    saveShot(*window, "export-notice", window->notice()->geometry().adjusted(-40, -20, 40, 10));
 
     const std::filesystem::path shortFile = model.dir() / "MusicFile" / "short.dia";
     std::filesystem::resize_file(saved, 100);
@@ -366,7 +491,18 @@ TEST_F(MainWindowTest, PresetFileDialogsAndTheBoxesOfAFailedImport) {
     dialogs.chosen = QString::fromStdString((model.dir() / "MusicFile" / "none.dat").string());
     window->importAll();
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{"File read Error"});
+    // The open dialogs start where the last file was chosen.
     EXPECT_EQ(dialogs.asked.back(), (model.dir() / "MusicFile").string() + "|*.dat");
+
+    const std::filesystem::path elsewhere = model.dir() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    dialogs.chosen = QString::fromStdString((elsewhere / "room.dia").string());
+    window->exportMode();
+    window->importMode();
+    EXPECT_EQ(dialogs.asked.back(), elsewhere.string() + "|*.dia");
+    const PresetDialogs suggestions(nullptr, paramStore(), false);
+    EXPECT_EQ(suggestions.suggestedName(PresetFileKind::Bank).toStdString(),
+              "bank-" + QDate::currentDate().toString(Qt::ISODate).toStdString() + ".dat");
 }
 
 // The last edit before closing reaches the processor, even while its acknowledgement is slow.

@@ -98,7 +98,7 @@ TEST_F(WindowTextsTest, DeliveredModeFollowsTheLocaleWithTheLanguageButton) {
     EXPECT_TRUE(window->languageButtonShown());
     EXPECT_EQ(tab(0), "Music");
     EXPECT_EQ(tab(9), "System");
-    EXPECT_EQ(window->windowTitle().toStdString(), "Velqor SV-1.08");
+    EXPECT_EQ(window->windowTitle().toStdString(), "Kesmo — Off Line");
     window.reset();
     open(kDeliveredLanguageMode, "zh_CN.UTF-8");
     EXPECT_EQ(window->languageFlag(), 1);

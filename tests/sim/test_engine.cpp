@@ -88,22 +88,117 @@ TEST_F(EngineTest, WritesAreStoredAndAcknowledged) {
     writeSystem.insert(writeSystem.end(), system.begin(), system.end());
     EXPECT_EQ(answerTo(*engine, wire(131, writeSystem)), "FF 55 03 00 83 00 86");
 
-    Bytes writeName{9};
-    for (char c : std::string("Party Night         ")) {
-        writeName.push_back(static_cast<std::uint8_t>(c));
-    }
-    EXPECT_EQ(answerTo(*engine, wire(134, writeName)), "FF 55 03 00 86 00 89");
-
     const auto s = engine->state();
     EXPECT_TRUE(std::equal(image.begin(), image.end(), s.working.begin()));
     EXPECT_TRUE(std::equal(image.begin(), image.end(), s.storedMode(21).begin()));
     EXPECT_TRUE(std::equal(system.begin(), system.end(), s.storedSystem(7).begin()));
-    EXPECT_EQ(std::string(s.storedMode(9).begin(), s.storedMode(9).begin() + 20),
-              "Party Night         ");
     EXPECT_EQ(s.system, DeviceState::factory().system) << "working block untouched";
 
     writeMode[0] = 22;
     EXPECT_EQ(answerTo(*engine, wire(132, writeMode)), "FF 55 03 00 84 01 88");
+}
+
+Bytes writeNameFrame(std::uint8_t mode, const std::string& name) {
+    Bytes data{mode};
+    for (char c : name) {
+        data.push_back(static_cast<std::uint8_t>(c));
+    }
+    return wire(134, data);
+}
+
+// Store Mode names the stored mode; the processor keeps its live mode there under that name, so
+// a later Recall brings the stored edit back.
+TEST_F(EngineTest, WriteNameStoresTheLiveModeUnderTheNameAndMakesItCurrent) {
+    engine->modifyState([](DeviceState& s) {
+        s.working[600] = 0x5A;
+        s.system[3] = 0x21;
+    });
+    EXPECT_EQ(answerTo(*engine, writeNameFrame(9, "Party Night         ")), "FF 55 03 00 86 00 89");
+    auto s = engine->state();
+    EXPECT_EQ(std::string(s.storedMode(9).begin(), s.storedMode(9).begin() + 20),
+              "Party Night         ");
+    EXPECT_EQ(s.storedMode(9), s.working) << "the live mode, name included";
+    EXPECT_EQ(s.storedMode(9)[600], 0x5A);
+    EXPECT_EQ(s.system[0], 9) << "mode 9 is current";
+    EXPECT_EQ(s.storedSystem(9), s.system) << "with its own system block";
+    EXPECT_EQ(s.storedMode(8), DeviceState::factory().storedMode(8));
+
+    engine->modifyState([](DeviceState& st) { st.working[600] = 0x01; });
+    engine->feed(wire(133, {9}));
+    EXPECT_EQ(engine->state().working[600], 0x5A) << "recall brings the stored edit back";
+
+    // A device with one shared system block keeps only the image; mode 0 is the live name.
+    engine->setIdentity(0, 1);
+    engine->modifyState([](DeviceState& st) { st.system[3] = 0x33; });
+    engine->feed(writeNameFrame(2, "Two                 "));
+    s = engine->state();
+    EXPECT_EQ(s.storedSystem(2), DeviceState::factory().storedSystem(2));
+    EXPECT_EQ(s.system[0], 2);
+    engine->feed(writeNameFrame(0, "Live                "));
+    s = engine->state();
+    EXPECT_EQ(std::string(s.working.begin(), s.working.begin() + 20), "Live                ");
+    EXPECT_EQ(std::string(s.storedMode(2).begin(), s.storedMode(2).begin() + 20),
+              "Two                 ");
+    EXPECT_EQ(s.system[0], 2);
+}
+
+// A link switched off: the right member takes the left member's settings, as the editor does in
+// its working copy and mirror without sending them.
+TEST_F(EngineTest, ALinkSwitchedOffCopiesLeftOverRight) {
+    struct Case {
+        const char* name;
+        std::uint8_t index;
+        std::size_t flag, left, right, size;
+        bool output;
+    };
+    const Case cases[] = {
+        {"mic", 0, 552, 238, 395, 157, false},
+        {"music", 1, 881, 553, 717, 164, false},
+        {"main", 2, 2707, 882, 882 + 76, 76, true},
+        {"rear", 4, 2709, 882 + 4 * 76, 882 + 5 * 76, 76, true},
+        {"surround", 5, 2710, 882 + 6 * 76, 882 + 7 * 76, 76, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine = std::make_unique<Engine>();
+        // Left and right differ in every byte; both carry the pattern in all three scenes.
+        engine->modifyState([&](DeviceState& s) {
+            for (std::size_t scene = 0; scene < (c.output ? 3u : 1u); ++scene) {
+                for (std::size_t i = 0; i < c.size; ++i) {
+                    s.working[c.left + scene * 608 + i] = static_cast<std::uint8_t>(i + 1);
+                    s.working[c.right + scene * 608 + i] = static_cast<std::uint8_t>(200 + i);
+                }
+            }
+        });
+        const DeviceState before = engine->state();
+        engine->feed(wire(135, {c.index, 1}));
+        EXPECT_EQ(engine->state().working, [&] {
+            auto linked = before.working;
+            linked[c.flag] = 1;
+            return linked;
+        }()) << "switching on copies nothing";
+        engine->feed(wire(135, {c.index, 0}));
+        const DeviceState s = engine->state();
+        EXPECT_EQ(s.working[c.flag], 0);
+        for (std::size_t scene = 0; scene < (c.output ? 3u : 1u); ++scene) {
+            for (std::size_t i = 0; i < c.size; ++i) {
+                const std::size_t right = c.right + scene * 608 + i;
+                const bool kept = c.output && (i == 0 || i >= c.size - 2);
+                EXPECT_EQ(s.working[right],
+                          kept ? before.working[right] : before.working[c.left + scene * 608 + i])
+                    << "scene " << scene << " byte " << i;
+            }
+        }
+        engine->feed(wire(135, {c.index, 0}));
+        EXPECT_EQ(engine->state().working, s.working) << "off again copies nothing new";
+    }
+    engine = std::make_unique<Engine>();
+    engine->modifyState([](DeviceState& s) { s.working[2708] = 1; });
+    const auto before = engine->state().working;
+    engine->feed(wire(135, {3, 0}));
+    auto expected = before;
+    expected[2708] = 0;
+    EXPECT_EQ(engine->state().working, expected) << "a flag without a pair copies nothing";
 }
 
 TEST_F(EngineTest, RecallLoadsTheStoredModeAndAnswersWithIt) {

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What the user reads about where the editor is connected and why a port did not open.
+namespace kesmo {
+
+enum class PortFailure {
+    NoAnswer,     // opened, but no device answered the identity query
+    Busy,         // another program holds the port
+    NoPermission, // the user may not open it
+    Missing,      // no such port
+    Other,
+};
+
+struct PortAttempt {
+    std::string port;
+    PortFailure why = PortFailure::Other;
+    int error = 0; // the errno of a failed open
+};
+
+// Why an open that failed with this errno failed.
+PortFailure portFailureOf(int error);
+// The port as the user knows it: "ttyUSB0" for "/dev/ttyUSB0", other text as it stands.
+std::string portDisplayName(const std::string& port);
+// "Unable to Open Device!", then one line per port tried saying why it failed, with the fix
+// where the user can apply one.
+std::string connectFailureText(const std::vector<PortAttempt>& attempts, int languageFlag);
+// "The link to ttyUSB0 was lost."
+std::string linkLostText(const std::string& port, int languageFlag);
+// "Kesmo — 1:MODE 1 — ttyUSB0", or "Kesmo — Off Line" without a port.
+std::string windowTitleText(const std::string& program, const std::string& port);
+
+} // namespace kesmo

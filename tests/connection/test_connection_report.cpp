@@ -1,0 +1,59 @@
+#include "shell/ConnectionReport.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+
+namespace kesmo {
+namespace {
+
+TEST(ConnectionReport, WhyAPortFailedFromItsError) {
+    const std::pair<int, PortFailure> cases[] = {
+        {EBUSY, PortFailure::Busy},
+        {EACCES, PortFailure::NoPermission},
+        {EPERM, PortFailure::NoPermission},
+        {ENOENT, PortFailure::Missing},
+        {ENXIO, PortFailure::Missing},
+        {EIO, PortFailure::Other},
+        {0, PortFailure::Other},
+    };
+    for (const auto& [error, why] : cases)
+        EXPECT_EQ(portFailureOf(error), why) << error;
+}
+
+TEST(ConnectionReport, EachPortTriedWithItsReasonAndFix) {
+    const std::vector<PortAttempt> tried = {
+        {"ttyUSB0", PortFailure::NoAnswer, 0},
+        {"/dev/ttyS0", PortFailure::Busy, EBUSY},
+        {"ttyUSB1", PortFailure::NoPermission, EACCES},
+        {"/dev/hidraw2", PortFailure::NoPermission, EACCES},
+        {"ttyACM0", PortFailure::Other, EIO},
+    };
+    EXPECT_EQ(connectFailureText(tried, 0),
+              "Unable to Open Device!\n\n"
+              "ttyUSB0: no device answered.\n"
+              "ttyS0: the port is busy (another program holds it).\n"
+              "ttyUSB1: permission denied. Run sudo usermod -aG dialout $USER, then log in again.\n"
+              "hidraw2: permission denied. Install the package (its udev rule opens the USB "
+              "bridge to you), then plug the bridge in again.\n"
+              "ttyACM0: could not be opened (Input/output error).");
+    const std::string chinese = connectFailureText(tried, 1);
+    EXPECT_EQ(chinese.rfind("不能打开设备!\n\nttyUSB0：没有设备应答。\n", 0), 0u) << chinese;
+    EXPECT_NE(
+        chinese.find("ttyUSB1：没有权限。请执行 sudo usermod -aG dialout $USER，然后重新登录。"),
+        std::string::npos);
+    EXPECT_NE(chinese.find("hidraw2：没有权限。"), std::string::npos);
+    // Nothing tried at all: the message stands alone.
+    EXPECT_EQ(connectFailureText({}, 0), "Unable to Open Device!");
+    EXPECT_EQ(connectFailureText({}, 1), "不能打开设备!");
+}
+
+TEST(ConnectionReport, LostLinkAndTitleNameThePort) {
+    EXPECT_EQ(linkLostText("ttyUSB0", 0), "The link to ttyUSB0 was lost.");
+    EXPECT_EQ(linkLostText("/dev/ttyUSB0", 1), "与 ttyUSB0 的连接已断开。");
+    EXPECT_EQ(windowTitleText("1:MODE 1", "ttyUSB0"), "Kesmo — 1:MODE 1 — ttyUSB0");
+    EXPECT_EQ(windowTitleText("1:MODE 1", "/dev/pts/4"), "Kesmo — 1:MODE 1 — pts/4");
+    EXPECT_EQ(windowTitleText("Off Line", ""), "Kesmo — Off Line");
+}
+
+} // namespace
+} // namespace kesmo
