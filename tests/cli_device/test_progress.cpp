@@ -78,7 +78,8 @@ TEST_F(ProgressCommandTest, OnATerminalUnlessQuiet) {
     const Case cases[] = {
         {{"read", path("r")}, "24/24 frames"},
         {{"write", preset}, "2/2 frames"},
-        {{"restore", bank}, "42/42 frames"},
+        // 42 bank writes, then the recall that makes the live mode the bank's current one.
+        {{"restore", bank}, "43/43 frames"},
     };
     cli::deviceEnvironment().errorIsTerminal = [] { return true; };
     for (const Case& c : cases) {
@@ -88,7 +89,7 @@ TEST_F(ProgressCommandTest, OnATerminalUnlessQuiet) {
         const Outcome shown = runArgs(args);
         ASSERT_EQ(shown.status, 0) << shown.err;
         EXPECT_NE(shown.err.find(c.last), std::string::npos) << shown.err;
-        EXPECT_EQ(shown.err.find("0/42 frames\r\033[K[....................] 0/42"),
+        EXPECT_EQ(shown.err.find("0/43 frames\r\033[K[....................] 0/43"),
                   std::string::npos)
             << "one bar at a time";
         EXPECT_TRUE(shown.err.ends_with("\r\033[K")) << "cleared at the end";
