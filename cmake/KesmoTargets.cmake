@@ -62,3 +62,13 @@ function(kesmo_slow_cases name pattern)
                                                  ENVIRONMENT "${env}")
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env};GTEST_FILTER=-${pattern}")
 endfunction()
+
+# kesmo_widget_library(NAME SOURCES files... LIBS libs...): a Qt widget library of one folder,
+# its Q_OBJECT headers run through moc, linking only the libraries below it.
+function(kesmo_widget_library name)
+    cmake_parse_arguments(L "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${L_SOURCES})
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE kesmo_options PUBLIC ${L_LIBS})
+endfunction()
