@@ -89,8 +89,9 @@ Rect eqCaptionRect(const Rect& marker, bool below, PlotSize plot) {
         r.top = marker.top + 35;
         r.bottom = marker.bottom + 85;
     } else {
-        r.top = marker.top - 50;
-        r.bottom = marker.top + 50;
+        // A line just above the marker: centred on its top edge, the text hid the marker.
+        r.bottom = marker.top - kCaptionGap;
+        r.top = r.bottom - kCaptionLine;
     }
     return r;
 }
@@ -122,8 +123,10 @@ Rect crossoverCaptionRect(const Rect& marker, bool highPass, PlotSize plot) {
         r.top = marker.top + 15;
         r.bottom = marker.bottom + 25;
     } else {
-        r.top = marker.top - 15;
-        r.bottom = marker.bottom + 20;
+        // Above the marker, as the high-pass one is below its own; beside it the text covered
+        // the marker's right half.
+        r.bottom = marker.top - kCaptionGap;
+        r.top = r.bottom - kCaptionLine;
     }
     return r;
 }

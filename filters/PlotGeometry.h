@@ -42,6 +42,9 @@ struct PlotSize {
 inline constexpr int kPlotLeft = 35;
 inline constexpr int kPlotTop = 10;
 inline constexpr int kMarkerSize = 16;
+// A caption placed above its marker: one line of text and the space left between them.
+inline constexpr int kCaptionLine = 20;
+inline constexpr int kCaptionGap = 2;
 inline constexpr double kPlotTopDb = 12.0;
 inline constexpr double kPlotBottomDb = -24.0;
 

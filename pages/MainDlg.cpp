@@ -47,7 +47,7 @@ constexpr CrossoverControls kCrossovers{kHpfSlider, kHpfSlope, kLpfSlider, kLpfS
 constexpr int kSceneButtons = 4;
 constexpr int kFrequencyMax = 361;
 constexpr StripRow::Layout kStripLayout{
-    MainDlg::kStrips, static_cast<int>(output::kEqBands), {60, 5}, 53};
+    MainDlg::kStrips, static_cast<int>(output::kEqBands), {60, 5}, 55};
 
 struct ChannelGroup {
     int left;         // EqChannel; also the group's only channel

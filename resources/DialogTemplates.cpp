@@ -193,15 +193,17 @@ DialogTemplate mainWindow() {
 }
 
 DialogTemplate bandStrip() {
-    DialogTemplate t = page(136, 26, 139);
+    // Wide enough for the longest Q, 102.000.
+    DialogTemplate t = page(136, 30, 139);
     Writer w(t);
-    w.add(1027, K::Label, 0, 1, 25, 10, "1");
-    w.add(1025, K::DropDownList, 0, 12, 25, 132, "", bandTypeItems());
-    w.add(1022, K::NumEdit, 0, 26, 25, 12);
-    // Its bitmap (38 x 123 px) ends above the frequency edit.
+    w.add(1027, K::Label, 0, 1, 29, 10, "1");
+    w.add(1025, K::DropDownList, 0, 12, 29, 132, "", bandTypeItems());
+    w.add(1022, K::NumEdit, 0, 26, 29, 12);
+    // Its bitmap (38 x 123 px) ends above the frequency edit; the scale on its left puts the
+    // thumb under the boxes' middle.
     w.add(1291, K::BitmapSlider, 0, 41, 22, 70);
-    w.add(1023, K::NumEdit, 0, 112, 25, 12);
-    w.add(1024, K::NumEdit, 0, 126, 25, 12);
+    w.add(1023, K::NumEdit, 0, 112, 29, 12);
+    w.add(1024, K::NumEdit, 0, 126, 29, 12);
     return t;
 }
 

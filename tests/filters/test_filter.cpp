@@ -105,13 +105,13 @@ TEST_F(BandSetTest, CombinedCurveSumsBandsAndCrossoversButNotBypassedBands) {
         ASSERT_EQ(q.y, 130.0f);
 }
 
-TEST_F(BandSetTest, CaptionBoxIsBelowBoostsAndAroundCuts) {
+TEST_F(BandSetTest, CaptionBoxIsBelowBoostsAndAboveCuts) {
     CFilter& f = band(0);
     f.setType(CFilter::kPeaking);
     EXPECT_EQ(f.captionRect(), (Rect{341, 157, 557, 223}));
     f.setGainCode(90); // -6 dB
     EXPECT_EQ(f.markerRect(), (Rect{441, 182, 457, 198}));
-    EXPECT_EQ(f.captionRect(), (Rect{341, 132, 557, 232}));
+    EXPECT_EQ(f.captionRect(), (Rect{341, 160, 557, 180}));
     f.setType(CFilter::kBypass); // a bypassed band's caption goes below whatever its gain
     EXPECT_EQ(f.captionRect(), (Rect{341, 217, 557, 283}));
 }

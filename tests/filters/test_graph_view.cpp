@@ -2,12 +2,14 @@
 #include "filters/CFStatic.h"
 #include "filters/KTVEQ.h"
 #include "model/DataConver.h"
+#include "tests/controls/ShotSupport.h"
 #include "tests/pages/PageTestApp.h"
 #include "tests/pages/PageTestSupport.h"
 
 #include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace kesmo {
@@ -282,6 +284,65 @@ TEST_F(GraphTest, TheHighlightedBandIsFilledFramedAndCaptioned) {
                               sixth.captionRect().width(), sixth.captionRect().height()),
                         Qt::white, 60),
               20);
+}
+
+// The selected band's caption is drawn where it leaves the marker and its label clear, for cuts
+// and boosts, bypassed bands, both crossovers and markers against the plot's edges.
+TEST_F(GraphTest, TheCaptionLeavesTheSelectedMarkerClear) {
+    struct Case {
+        const char* what;
+        int index; // a band, or -1 / -2 for the high- / low-pass
+        int type;
+        int gainCode;
+        int frequencyCode;
+    };
+    const Case cases[] = {
+        {"cut", 5, CFilter::kPeaking, 90, 180},
+        {"slight cut", 5, CFilter::kPeaking, 119, 180},
+        {"deepest cut", 5, CFilter::kLowShelf, 0, 180},
+        {"boost", 5, CFilter::kPeaking, 170, 180},
+        {"bypassed", 5, CFilter::kBypass, 60, 180},
+        {"cut at the low edge", 0, CFilter::kPeaking, 60, 0},
+        {"cut at the high edge", 0, CFilter::kHighShelf, 60, 361},
+        {"high-pass", -1, 0, 0, 200},
+        {"low-pass", -2, 0, 0, 200},
+        {"low-pass at the top", -2, 0, 0, 361},
+        {"high-pass at the bottom", -1, 0, 0, 0},
+    };
+    const QFontMetrics metrics(graph.font());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int index = c.index;
+        CFilter* f = nullptr;
+        if (c.index == -1) {
+            f = set().highPass();
+            index = set().highPassIndex();
+            f->setCrossoverFrequencyCode(c.frequencyCode);
+        } else if (c.index == -2) {
+            f = set().lowPass();
+            index = set().lowPassIndex();
+            f->setCrossoverFrequencyCode(c.frequencyCode);
+        } else {
+            f = &band(c.index);
+            f->setType(c.type);
+            f->setGainCode(c.gainCode);
+            f->setFrequencyCode(c.frequencyCode);
+        }
+        ASSERT_NE(f, nullptr);
+        graph.redraw(index, false);
+        const Rect& b = f->captionRect();
+        const QRect box(b.left, b.top, b.width(), b.height());
+        const QRect text = metrics.boundingRect(box, Qt::AlignCenter | Qt::TextSingleLine,
+                                                QString::fromStdString(f->caption()));
+        const Rect& m = f->markerRect();
+        const QRect marker(m.left, m.top, m.width(), m.height());
+        EXPECT_FALSE(text.intersects(marker))
+            << "text " << text.x() << "," << text.y() << " " << text.width() << "x" << text.height()
+            << ", marker " << m.left << "," << m.top;
+        // The caption shows: white letters where it was placed.
+        EXPECT_GT(countNear(graph.picture(), text & graph.rect(), Qt::white, 60), 20);
+        test::saveShot(graph, (std::string("graph-caption-") + c.what).c_str());
+    }
 }
 
 } // namespace

@@ -87,7 +87,7 @@ TEST(CaptionBoxes, FollowTheMarkerAndStayInsideThePlot) {
     };
     const Case cases[] = {
         {"boost: below the marker", {441, 122, 457, 138}, true, {341, 157, 557, 223}},
-        {"cut: around the marker", {441, 182, 457, 198}, false, {341, 132, 557, 232}},
+        {"cut: one line above the marker", {441, 182, 457, 198}, false, {341, 160, 557, 180}},
         {"left edge: moved right", {87, 10, 103, 26}, true, {35, 45, 251, 111}},
         {"right edge: moved left", {713, 122, 729, 138}, true, {539, 157, 755, 223}},
     };
@@ -97,7 +97,7 @@ TEST(CaptionBoxes, FollowTheMarkerAndStayInsideThePlot) {
 
 TEST(CaptionBoxes, CrossoverCaptionsAreBesideTheMarker) {
     EXPECT_EQ(crossoverCaptionRect({441, 110, 457, 126}, true, kPlot), (Rect{441, 125, 507, 151}));
-    EXPECT_EQ(crossoverCaptionRect({441, 130, 457, 146}, false, kPlot), (Rect{441, 115, 507, 166}));
+    EXPECT_EQ(crossoverCaptionRect({441, 130, 457, 146}, false, kPlot), (Rect{441, 108, 507, 128}));
     EXPECT_EQ(crossoverCaptionRect({713, 110, 729, 126}, true, kPlot), (Rect{689, 125, 755, 151}));
 }
 

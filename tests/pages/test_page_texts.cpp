@@ -1,11 +1,17 @@
+#include "controls/Messaging.h"
+#include "controls/NumEdit.h"
 #include "pages/DEQ_Dlg.h"
 #include "pages/Effect_Dlg.h"
 #include "pages/MainDlg.h"
 #include "pages/Mic_Dlg.h"
+#include "pages/MusicDlg.h"
 #include "pages/PageDlg.h"
 #include "tests/controls/WidgetTestSupport.h"
 #include "tests/pages/PageTestSupport.h"
 
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
@@ -340,6 +346,70 @@ TEST(OutputGroupSwitch, TabsOutsideTheOutputsKeepTheGroup) {
         expectPairControls(page, groupOf(7));
     }
 }
+
+} // namespace
+} // namespace kesmo
+
+namespace kesmo {
+namespace {
+
+// The width a line edit has for its text: inside the frame, the text margins and the two pixels
+// each side that QLineEdit keeps, less the cursor.
+int textRoom(const QLineEdit& edit) {
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.lineWidth = edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit);
+    const QRect contents =
+        edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit);
+    const QMargins margins = edit.textMargins();
+    return contents.width() - margins.left() - margins.right() - 4 - 1;
+}
+
+struct NumberPage {
+    const char* name;
+    std::unique_ptr<PageDlg> (*make)(PageHost&);
+};
+
+template <class Page> NumberPage numberPage(const char* name) {
+    return {name, [](PageHost& host) -> std::unique_ptr<PageDlg> {
+                return std::make_unique<Page>(host, nullptr);
+            }};
+}
+
+class NumberBoxes : public testing::TestWithParam<NumberPage> {};
+
+// Every number box shows each value of its range whole: a cut-off Q of 102.000 reads as 102.0.
+TEST_P(NumberBoxes, EveryValueFitsItsBox) {
+    test::FakePageHost host;
+    const std::unique_ptr<PageDlg> page = GetParam().make(host);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    const auto boxes = page->findChildren<NumEdit*>();
+    ASSERT_FALSE(boxes.isEmpty());
+    for (NumEdit* box : boxes) {
+        int widest = 0;
+        QString widestText;
+        for (int code = box->minimum(); code <= box->maximum(); ++code) {
+            box->setValue(code);
+            if (const int w = box->fontMetrics().horizontalAdvance(box->text()); w > widest) {
+                widest = w;
+                widestText = box->text();
+            }
+        }
+        EXPECT_LE(widest, textRoom(*box))
+            << "box " << controlId(box) << " cuts off " << widestText.toStdString() << " ("
+            << widest << " px in " << textRoom(*box) << ")";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, NumberBoxes,
+                         testing::Values(numberPage<MusicDlg>("music"), numberPage<Mic_Dlg>("mic"),
+                                         numberPage<DEQ_Dlg>("deq"),
+                                         numberPage<Effect_Dlg>("effect"),
+                                         numberPage<MainDlg>("output")),
+                         [](const testing::TestParamInfo<NumberPage>& param) {
+                             return std::string(param.param.name);
+                         });
 
 } // namespace
 } // namespace kesmo

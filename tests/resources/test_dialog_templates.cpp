@@ -49,7 +49,7 @@ TEST(DialogTemplates, EveryDialogOfTheProgramHasATemplate) {
     };
     for (const SizeCase& c : {SizeCase{102, {723, 373}},
                               {135, {715, 359}},
-                              {136, {26, 139}},
+                              {136, {30, 139}},
                               {146, {785, 359}},
                               {147, {715, 170}},
                               {164, {715, 420}},
