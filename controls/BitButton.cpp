@@ -1,8 +1,10 @@
 #include "controls/BitButton.h"
 
+#include "controls/FocusMark.h"
 #include "controls/SkinPixmaps.h"
 #include "resources/Skin.h"
 
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -93,6 +95,11 @@ void BitButton::mouseMoveEvent(QMouseEvent* event) {
     QAbstractButton::mouseMoveEvent(event);
 }
 
+void BitButton::focusInEvent(QFocusEvent* event) {
+    m_focusMark = focusMarkAfter(event->reason(), m_focusMark);
+    QAbstractButton::focusInEvent(event);
+}
+
 void BitButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QPixmap& face = currentFace();
@@ -100,6 +107,8 @@ void BitButton::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), palette().color(QPalette::Button));
     else
         painter.drawPixmap(rect(), face);
+    if (m_focusMark && hasFocus())
+        drawFocusMark(painter, *this, rect().adjusted(2, 2, -2, -2));
     if (text().isEmpty())
         return;
     const int flags = Qt::AlignCenter | Qt::TextSingleLine;

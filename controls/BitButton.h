@@ -49,6 +49,7 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     const QPixmap& currentFace() const;
@@ -60,6 +61,7 @@ private:
     bool m_useDisabledTextColour = true;
     bool m_down = false;
     bool m_hover = false;
+    bool m_focusMark = false;
 };
 
 } // namespace kesmo

@@ -1,8 +1,10 @@
 #include "controls/BitmapSlider.h"
 
+#include "controls/FocusMark.h"
 #include "controls/Messaging.h"
 #include "controls/SkinPixmaps.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -316,6 +318,7 @@ void BitmapSlider::wheelEvent(QWheelEvent* event) {
 
 void BitmapSlider::focusInEvent(QFocusEvent* event) {
     m_focused = true;
+    m_focusMark = focusMarkAfter(event->reason(), m_focusMark);
     update();
     QWidget::focusInEvent(event);
 }
@@ -346,6 +349,8 @@ void BitmapSlider::paintEvent(QPaintEvent*) {
             painter.drawPixmap(rest, m_channel, rest);
         }
     }
+    if (m_focusMark && hasFocus())
+        drawFocusMark(painter, *this, rect());
     if (m_thumb.isNull() || !m_enabled)
         return;
     const bool lit = (!m_activeThumb.isNull() && m_dragging) || m_focused;

@@ -100,6 +100,7 @@ private:
     int m_marginBottom = 0;
     bool m_enabled = true;
     bool m_focused = false;
+    bool m_focusMark = false;
     bool m_dragging = false;
     bool m_changePending = false;
     bool m_userMoved = false;

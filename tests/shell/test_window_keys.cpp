@@ -1,9 +1,11 @@
 #include "controls/BitButton.h"
 #include "controls/BitmapSlider.h"
 #include "controls/EnTabCtrl.h"
+#include "controls/Messaging.h"
 #include "controls/NumEdit.h"
 #include "pages/PageDlg.h"
 #include "shell/TabKeys.h"
+#include "tests/controls/ShotSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 
 #include <QComboBox>
@@ -101,6 +103,51 @@ TEST_F(WindowKeysTest, LeftAndRightStepAHorizontalSliderByOne) {
     QTest::keyClick(&slider, Qt::Key_Up);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(slider.getPos(), start + 2);
+}
+
+// Tab through a page: each skinned button and slider it reaches shows the focus mark, a frame
+// in the highlight colour that the bitmaps alone never draw.
+TEST_F(WindowKeysTest, TabMarksEverySkinnedControlItReaches) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(window->currentPage(), 0);
+    auto highlighted = [&](QWidget& w) {
+        const QImage image = w.grab().toImage();
+        const QRgb mark = w.palette().color(QPalette::Active, QPalette::Highlight).rgb();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixel(x, y) == mark ? 1 : 0;
+        return n;
+    };
+    // From the first box of the page, as a user who clicked into it.
+    NumEdit* box = nullptr;
+    for (NumEdit* e : window->page(0)->findChildren<NumEdit*>())
+        if (box == nullptr && e->isVisible() && e->isEnabled())
+            box = e;
+    ASSERT_NE(box, nullptr);
+    box->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(box->hasFocus());
+    int buttons = 0;
+    int sliders = 0;
+    for (int i = 0; i < 120; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        const bool skinned = qobject_cast<BitButton*>(focus) != nullptr ||
+                             qobject_cast<BitmapSlider*>(focus) != nullptr;
+        if (skinned) {
+            // At least a line along the control's longer side.
+            EXPECT_GE(highlighted(*focus), std::max(focus->width(), focus->height()) - 6)
+                << focus->metaObject()->className() << " " << controlId(focus);
+            buttons += qobject_cast<BitButton*>(focus) != nullptr ? 1 : 0;
+            sliders += qobject_cast<BitmapSlider*>(focus) != nullptr ? 1 : 0;
+            if (buttons == 1 && qobject_cast<BitButton*>(focus) != nullptr)
+                saveShot(*window, "focus-mark-button");
+        }
+        press(Qt::Key_Tab, Qt::NoModifier);
+    }
+    EXPECT_GT(buttons, 3);
+    EXPECT_GT(sliders, 3);
 }
 
 // The About box and the context menu speak the window's language.
