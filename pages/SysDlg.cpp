@@ -51,12 +51,13 @@ constexpr PageText kGreyedTips[] = {
      "Enter the full system password, six characters, first"},
 };
 
-// The "show" toggle of each password group sits left of its Modify button, under the captions.
+// Password boxes hide what is typed; each "show" toggle shows the boxes of its group.
 struct ShowToggle {
-    int modify, caption;
+    int toggle;
+    std::array<int, 3> edits; // 0: none
 };
-constexpr ShowToggle kShowToggles[] = {{1065, 2592}, {1064, 2590}};
-constexpr PageText kShowText{0, "显示", "Show"};
+constexpr ShowToggle kShowToggles[] = {
+    {1420, {kAuthorityEdit, 0, 0}}, {1421, {2612, 2613, 1024}}, {1422, {2610, 2611, 1369}}};
 
 constexpr PageText kTexts[] = {
     {1365, "保存权限管理", "Save authority management "},
@@ -73,6 +74,9 @@ constexpr PageText kTexts[] = {
     {1371, "确认密码", "Confirm password"},
     {1065, "修改", "Modify"},
     {1064, "修改", "Modify"},
+    {1420, "显示", "Show"},
+    {1421, "显示", "Show"},
+    {1422, "显示", "Show"},
     {1367, "模式", "Mode"},
     {2514, "模式", "Mode"},
     {2515, "名称", "Name"},
@@ -201,11 +205,20 @@ SysDlg::SysDlg(PageHost& host, QWidget* parent)
         if (QWidget* hidden = control(id))
             hidden->hide();
 
+    for (const ShowToggle& t : kShowToggles) {
+        for (int id : t.edits)
+            if (EnglishEdit* e = edit(id))
+                e->setEchoMode(QLineEdit::Password);
+        if (auto* toggle = control<QCheckBox>(t.toggle))
+            connect(toggle, &QCheckBox::toggled, this, [this, t](bool shown) {
+                for (int id : t.edits)
+                    if (EnglishEdit* e = edit(id))
+                        e->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+            });
+    }
     for (PasswordGroup* group : {&m_system, &m_panel}) {
-        addShowToggle(*group);
         for (int id : {group->oldEdit, group->newEdit, group->confirmEdit}) {
             if (EnglishEdit* e = edit(id)) {
-                e->setEchoMode(QLineEdit::Password);
                 e->setMaxLength(group->length);
                 connect(e, &QLineEdit::textChanged, this,
                         [this, group] { updatePasswordChain(*group); });
@@ -218,7 +231,6 @@ SysDlg::SysDlg(PageHost& host, QWidget* parent)
         }
     }
     if (EnglishEdit* authority = edit(kAuthorityEdit)) {
-        authority->setEchoMode(QLineEdit::Password);
         authority->setMaxLength(kSystemPasswordLength);
         connect(authority, &QLineEdit::textChanged, this, &SysDlg::updateAuthorityOk);
     }
@@ -258,26 +270,6 @@ void SysDlg::setEnabledIds(std::initializer_list<int> ids, bool enabled) const {
     explainGreyed();
 }
 
-void SysDlg::addShowToggle(const PasswordGroup& group) {
-    for (const ShowToggle& t : kShowToggles) {
-        QWidget* modify = control(t.modify);
-        QWidget* caption = control(t.caption);
-        if (t.modify != group.modify || modify == nullptr || caption == nullptr)
-            continue;
-        auto* toggle = new QCheckBox(this);
-        toggle->setGeometry(caption->x(), modify->y(), modify->x() - caption->x() - 2,
-                            modify->height());
-        const std::array<int, 3> edits = {group.oldEdit, group.newEdit, group.confirmEdit};
-        connect(toggle, &QCheckBox::toggled, this, [this, edits](bool shown) {
-            for (int id : edits)
-                if (EnglishEdit* e = edit(id))
-                    e->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-        });
-        toggle->show();
-        m_showToggles.push_back(toggle);
-    }
-}
-
 void SysDlg::explainGreyed() const {
     const bool chinese = host().languageFlag() != 0;
     for (const PageText& tip : kGreyedTips)
@@ -300,9 +292,6 @@ void SysDlg::refresh() {
 void SysDlg::refreshTexts() {
     PageDlg::refreshTexts();
     explainGreyed();
-    const bool chinese = host().languageFlag() != 0;
-    for (QCheckBox* toggle : m_showToggles)
-        toggle->setText(QString::fromUtf8(chinese ? kShowText.chinese : kShowText.english));
     const PageText& status = linkState().storeAllowed != 0 ? kStoreAllowText : kNoStoreAllowText;
     applyTexts({&status, 1});
 }

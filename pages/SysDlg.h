@@ -71,8 +71,6 @@ private:
     EnglishEdit* edit(int id) const;
     void setEnabledIds(std::initializer_list<int> ids, bool enabled) const;
     void explainGreyed() const;
-    // A "show" toggle beside a password group: its edits hide what is typed until it is on.
-    void addShowToggle(const PasswordGroup& group);
 
     FieldBinder m_binder;
     PasswordGroup m_system;
@@ -80,7 +78,6 @@ private:
     static constexpr int kMeterCount = 12;
     std::array<SLamp*, kMeterCount> m_meters{};
     int m_selectedMode = 0;
-    std::vector<QCheckBox*> m_showToggles;
 };
 
 } // namespace kesmo

@@ -1,5 +1,6 @@
 #include "resources/DialogBuilder.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -55,6 +56,8 @@ QWidget* standardControl(const ControlTemplate& control, QWidget* parent) {
         frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         return frame;
     }
+    case ControlKind::CheckBox:
+        return new QCheckBox(control.text, parent);
     }
     return new QWidget(parent);
 }

@@ -25,6 +25,7 @@ enum class ControlKind {
     ProgressBar,  // standard progress bar
     Meter,        // static placeholder a level meter takes over
     Graph,        // static frame a response graph takes over
+    CheckBox,     // check box with its caption on the right
 };
 
 struct ControlTemplate {

@@ -424,29 +424,33 @@ DialogTemplate systemPage() {
         w.add(3900 + static_cast<int>(i), K::Meter, kMeterX[i], 19, 10, 151);
     }
 
-    w.add(1365, K::GroupBox, 470, 7, 241, 33, "保存权限管理");
+    // Two rows: the password check, and under its box the room for the toggle that shows it.
+    w.add(1365, K::GroupBox, 470, 7, 241, 45, "保存权限管理");
     w.add(1366, K::Label, 476, 22, 92, 8, "系统密码验证");
     w.add(1023, K::Edit, 570, 20, 40, 12);
     w.add(1361, K::Button, 613, 19, 32, 14, "确定");
     w.add(1412, K::Label, 648, 22, 60, 8, "无保存权限");
+    w.add(1420, K::CheckBox, 570, 36, 75, 12, "显示");
 
-    w.add(1368, K::GroupBox, 470, 46, 241, 102, "密码修改");
+    w.add(1368, K::GroupBox, 470, 56, 241, 102, "密码修改");
     struct PasswordColumn {
         int x, caption, oldCaption, oldEdit, newCaption, newEdit, confirmCaption, confirmEdit,
-            modify;
+            modify, showToggle;
         const char* title;
     };
     for (const PasswordColumn& p :
-         {PasswordColumn{476, 2513, 2592, 2612, 2593, 2613, 1370, 1024, 1065, "系统密码修改"},
-          PasswordColumn{594, 2512, 2590, 2610, 2591, 2611, 1371, 1369, 1064, "面板密码锁修改"}}) {
-        w.add(p.caption, K::Label, p.x, 58, 110, 8, p.title);
-        w.add(p.oldCaption, K::Label, p.x, 72, 58, 8, "旧密码");
-        w.add(p.oldEdit, K::Edit, p.x + 60, 70, 48, 12);
-        w.add(p.newCaption, K::Label, p.x, 88, 58, 8, "新密码");
-        w.add(p.newEdit, K::Edit, p.x + 60, 86, 48, 12);
-        w.add(p.confirmCaption, K::Label, p.x, 104, 58, 8, "确认密码");
-        w.add(p.confirmEdit, K::Edit, p.x + 60, 102, 48, 12);
-        w.add(p.modify, K::Button, p.x + 60, 124, 48, 14, "修改");
+         {PasswordColumn{476, 2513, 2592, 2612, 2593, 2613, 1370, 1024, 1065, 1421, "系统密码修改"},
+          PasswordColumn{594, 2512, 2590, 2610, 2591, 2611, 1371, 1369, 1064, 1422,
+                         "面板密码锁修改"}}) {
+        w.add(p.caption, K::Label, p.x, 68, 110, 8, p.title);
+        w.add(p.oldCaption, K::Label, p.x, 82, 58, 8, "旧密码");
+        w.add(p.oldEdit, K::Edit, p.x + 60, 80, 48, 12);
+        w.add(p.newCaption, K::Label, p.x, 98, 58, 8, "新密码");
+        w.add(p.newEdit, K::Edit, p.x + 60, 96, 48, 12);
+        w.add(p.confirmCaption, K::Label, p.x, 114, 58, 8, "确认密码");
+        w.add(p.confirmEdit, K::Edit, p.x + 60, 112, 48, 12);
+        w.add(p.modify, K::Button, p.x + 60, 134, 48, 14, "修改");
+        w.add(p.showToggle, K::CheckBox, p.x, 135, 58, 12, "显示");
     }
 
     w.add(1362, K::GroupBox, 471, 174, 241, 167, "设置");

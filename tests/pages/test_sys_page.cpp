@@ -17,9 +17,11 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QTest>
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace kesmo {
 namespace {
@@ -493,30 +495,38 @@ TEST_F(SysPageTest, GreyedControlsExplainThemselvesInBothLanguages) {
         EXPECT_TRUE(w(id)->toolTip().isEmpty()) << id;
 }
 
-// Password boxes hide what is typed; each group's toggle shows its three boxes alone.
+// Password boxes hide what is typed; each toggle shows its own boxes alone: the authority box
+// under it, or the three of its group above it.
 TEST_F(SysPageTest, PasswordBoxesHideWhatIsTypedUntilShown) {
-    const int systemEdits[] = {2612, 2613, 1024}, panelEdits[] = {2610, 2611, 1369};
-    for (int id : {2612, 2613, 1024, 2610, 2611, 1369, kAuthorityEdit})
+    struct Case {
+        int toggle;
+        std::vector<int> edits;
+    };
+    const Case cases[] = {
+        {1420, {kAuthorityEdit}}, {1421, {2612, 2613, 1024}}, {1422, {2610, 2611, 1369}}};
+    const std::vector<int> all = {2612, 2613, 1024, 2610, 2611, 1369, kAuthorityEdit};
+    for (int id : all)
         EXPECT_EQ(edit(id)->echoMode(), QLineEdit::Password) << id;
-    const QList<QCheckBox*> toggles = page.findChildren<QCheckBox*>();
-    ASSERT_EQ(toggles.size(), 2);
-    for (QCheckBox* t : toggles) {
-        EXPECT_EQ(t->text().toStdString(), "Show");
-        EXPECT_TRUE(page.rect().contains(t->geometry()));
+    EXPECT_EQ(page.findChildren<QCheckBox*>().size(), 3);
+    for (const Case& c : cases) {
+        auto* toggle = qobject_cast<QCheckBox*>(w(c.toggle));
+        ASSERT_NE(toggle, nullptr) << c.toggle;
+        EXPECT_EQ(toggle->text().toStdString(), "Show");
+        EXPECT_LE(toggle->fontMetrics().horizontalAdvance(toggle->text()) + 20, toggle->width());
+        QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(4, toggle->height() / 2));
+        for (int id : all) {
+            const bool shown = std::find(c.edits.begin(), c.edits.end(), id) != c.edits.end();
+            EXPECT_EQ(edit(id)->echoMode(), shown ? QLineEdit::Normal : QLineEdit::Password)
+                << "toggle " << c.toggle << ", box " << id;
+        }
+        QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(4, toggle->height() / 2));
+        for (int id : all)
+            EXPECT_EQ(edit(id)->echoMode(), QLineEdit::Password) << id;
     }
-    // The toggle left of the system group's Modify button.
-    QCheckBox* systemToggle = toggles[0]->x() < toggles[1]->x() ? toggles[0] : toggles[1];
-    QTest::mouseClick(systemToggle, Qt::LeftButton, {}, QPoint(4, systemToggle->height() / 2));
-    for (int id : systemEdits)
-        EXPECT_EQ(edit(id)->echoMode(), QLineEdit::Normal) << id;
-    for (int id : panelEdits)
-        EXPECT_EQ(edit(id)->echoMode(), QLineEdit::Password) << id;
-    QTest::mouseClick(systemToggle, Qt::LeftButton, {}, QPoint(4, systemToggle->height() / 2));
-    for (int id : systemEdits)
-        EXPECT_EQ(edit(id)->echoMode(), QLineEdit::Password) << id;
     host.language = 1;
     page.refreshTexts();
-    EXPECT_EQ(systemToggle->text(), utf8("显示"));
+    for (const Case& c : cases)
+        EXPECT_EQ(text(c.toggle), utf8("显示"));
 }
 
 TEST_F(SysPageTest, TextsFollowTheLanguageAndStatusFollowsTheAuthorityAlone) {
