@@ -137,6 +137,11 @@ void ChannelPairPage::refreshChannelButtons() {
     m_right->setDown(!link && m_shown == m_pair.right);
 }
 
+void ChannelPairPage::refreshTexts() {
+    PageDlg::refreshTexts();
+    m_row.refreshTexts();
+}
+
 void ChannelPairPage::refresh() {
     // A mode that arrives linked while the right channel is shown: the strips and the graph
     // follow the channel the controls edit.

@@ -46,6 +46,8 @@ public:
     };
 
     void refresh() override;
+    // The page's captions and its strips' tooltips.
+    void refreshTexts() override;
 
     int shownChannel() const { return m_shown; }
     int bandWindowFirst() const { return m_row.first(); }

@@ -200,6 +200,13 @@ std::span<const PageText> DEQ_Dlg::texts() const {
     return kTexts;
 }
 
+void DEQ_Dlg::refreshTexts() {
+    PageDlg::refreshTexts();
+    for (int k = 0; k < kBands; ++k)
+        if (auto* type = control<QComboBox>(kTypeList + k))
+            explainBandTypes(*type, host().languageFlag() != 0);
+}
+
 bool DEQ_Dlg::linked() const {
     return host().store().working.byte(image::kMusicLink) != 0;
 }

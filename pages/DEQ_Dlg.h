@@ -22,6 +22,8 @@ public:
     void refresh() override;
     void applyUiMode(int uiMode) override;
     std::span<const PageText> texts() const override;
+    // Captions and the band type lists' tooltips.
+    void refreshTexts() override;
 
     // EqChannel 16 (Music Left) or 17 (Music Right).
     int shownChannel() const { return m_shown; }

@@ -45,6 +45,38 @@ ControlFactory stripFactory() {
 
 } // namespace
 
+namespace {
+
+struct BandTypeTip {
+    const char* chinese;
+    const char* english;
+};
+constexpr BandTypeTip kBandTypeTitle{"频段类型", "Band type"};
+constexpr BandTypeTip kBandTypeTips[] = {
+    {"BY：旁通，该频段不起作用", "BY: bypassed, the band does nothing"},
+    {"P：峰值，在频率附近提升或衰减，宽窄由Q值决定",
+     "P: peak, lifts or cuts around its frequency, as narrow as its Q"},
+    {"LS：低架，提升或衰减频率以下的声音", "LS: low shelf, lifts or cuts below its frequency"},
+    {"HS：高架，提升或衰减频率以上的声音", "HS: high shelf, lifts or cuts above its frequency"},
+};
+
+QString tipText(const BandTypeTip& tip, bool chinese) {
+    return QString::fromUtf8(chinese ? tip.chinese : tip.english);
+}
+
+} // namespace
+
+void explainBandTypes(QComboBox& list, bool chinese) {
+    QString whole = tipText(kBandTypeTitle, chinese);
+    for (int i = 0; i < static_cast<int>(std::size(kBandTypeTips)); ++i) {
+        const QString line = tipText(kBandTypeTips[static_cast<std::size_t>(i)], chinese);
+        whole += QLatin1Char('\n') + line;
+        if (i < list.count())
+            list.setItemData(i, line, Qt::ToolTipRole);
+    }
+    list.setToolTip(whole);
+}
+
 BitmapSlider* newGainSlider(QWidget* parent, int bottomMargin) {
     auto* slider = new BitmapSlider(parent);
     slider->setVertical(true);
@@ -128,6 +160,11 @@ void EQDlg::setBand(int index) {
         return;
     m_number->setText(QString::number(index + 1));
     refresh();
+}
+
+void EQDlg::refreshTexts() {
+    PageDlg::refreshTexts();
+    explainBandTypes(*m_type, host().languageFlag() != 0);
 }
 
 void EQDlg::refresh() {
@@ -293,6 +330,11 @@ void StripRow::rebind() {
         m_strips[i]->setBand(m_first + static_cast<int>(i));
         m_strips[i]->refresh();
     }
+}
+
+void StripRow::refreshTexts() {
+    for (EQDlg* strip : m_strips)
+        strip->refreshTexts();
 }
 
 void StripRow::refresh() {

@@ -38,6 +38,8 @@ public:
     void setChannel(int channel, bool load);
     void setBand(int index);
     void refresh() override;
+    // The band type list's tooltips.
+    void refreshTexts() override;
     void refreshWithFocus();
     virtual void enableAll(bool enabled);
     // The band number's colour: red while the page highlights the strip.
@@ -72,6 +74,9 @@ private:
     int m_bandIndex = 0;
     int m_channel = -1;
 };
+
+// Tooltips of a band type list (BY, P, LS, HS): the list names all four, each item its own.
+void explainBandTypes(QComboBox& list, bool chinese);
 
 // The factory that puts the response graph in place of a template's graph control.
 ControlFactory graphControlFactory(PageHost& host);
@@ -108,6 +113,7 @@ public:
     // highlighted.
     void bandPicked(int band);
     void enableAll(bool enabled);
+    void refreshTexts();
 
     int first() const { return m_first; }
     int count() const { return static_cast<int>(m_strips.size()); }

@@ -178,6 +178,10 @@ void EffectPanel::refreshTexts() {
         {m_controls.resetButton, "EQ重置", "EQ Reset"},
     };
     applyTexts(shared);
+    const PageText signs[] = {{m_controls.wetToggle, kSignTipChinese, kSignTipEnglish},
+                              {m_controls.dryToggle, kSignTipChinese, kSignTipEnglish}};
+    applyToolTips(signs);
+    m_row.refreshTexts();
 }
 
 void EffectPanel::applyUiMode(int uiMode) {

@@ -297,6 +297,11 @@ void MainDlg::showGroup(int tab) {
 
 void MainDlg::refreshTexts() {
     PageDlg::refreshTexts();
+    for (int id : kSignToggles) {
+        const PageText tip{id, kSignTipChinese, kSignTipEnglish};
+        applyToolTips({&tip, 1});
+    }
+    m_row.refreshTexts();
     applyGroupTexts();
 }
 

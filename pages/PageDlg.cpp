@@ -112,6 +112,13 @@ void PageDlg::applyTexts(std::span<const PageText> table) {
         setControlText(control(t.id), QString::fromUtf8(chinese ? t.chinese : t.english));
 }
 
+void PageDlg::applyToolTips(std::span<const PageText> table) {
+    const bool chinese = m_host.languageFlag() != 0;
+    for (const PageText& t : table)
+        if (QWidget* w = control(t.id))
+            w->setToolTip(QString::fromUtf8(chinese ? t.chinese : t.english));
+}
+
 void PageDlg::keyPressEvent(QKeyEvent* event) {
     if (isFocusKey(event)) {
         setFocus(Qt::OtherFocusReason);

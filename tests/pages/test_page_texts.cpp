@@ -1,14 +1,21 @@
 #include "controls/Messaging.h"
 #include "controls/NumEdit.h"
+#include "pages/ChannelPairPage.h"
 #include "pages/DEQ_Dlg.h"
+#include "pages/EQDlg.h"
+#include "pages/Echo_Dlg.h"
+#include "pages/EffectPanel.h"
 #include "pages/Effect_Dlg.h"
 #include "pages/MainDlg.h"
 #include "pages/Mic_Dlg.h"
 #include "pages/MusicDlg.h"
 #include "pages/PageDlg.h"
+#include "pages/Rev_Dlg.h"
+#include "tests/controls/ShotSupport.h"
 #include "tests/controls/WidgetTestSupport.h"
 #include "tests/pages/PageTestSupport.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -410,6 +417,78 @@ INSTANTIATE_TEST_SUITE_P(Pages, NumberBoxes,
                          [](const testing::TestParamInfo<NumberPage>& param) {
                              return std::string(param.param.name);
                          });
+
+} // namespace
+} // namespace kesmo
+
+namespace kesmo {
+namespace {
+
+struct TipTexts {
+    std::string bandTypes; // the list's own tooltip
+    std::string lowShelf;  // the LS item's
+    std::string sign;
+};
+
+// The band type lists and the sign toggles beside the levels say what they do when hovered.
+TEST(PageToolTips, BandTypesAndSignTogglesExplainThemselvesInBothLanguages) {
+    const TipTexts expected[] = {
+        {"Band type\nBY: bypassed, the band does nothing\n"
+         "P: peak, lifts or cuts around its frequency, as narrow as its Q\n"
+         "LS: low shelf, lifts or cuts below its frequency\n"
+         "HS: high shelf, lifts or cuts above its frequency",
+         "LS: low shelf, lifts or cuts below its frequency",
+         "Polarity: + mixes this level in as it is, − inverted; click to switch"},
+        {"频段类型\nBY：旁通，该频段不起作用\nP：峰值，在频率附近提升或衰减，宽窄由Q值决定\n"
+         "LS：低架，提升或衰减频率以下的声音\nHS：高架，提升或衰减频率以上的声音",
+         "LS：低架，提升或衰减频率以下的声音", "极性：+ 按原相位混入，− 反相混入；单击切换"},
+    };
+    test::FakePageHost host;
+    MusicDlg music(host, nullptr);
+    Mic_Dlg mic(host, nullptr);
+    DEQ_Dlg deq(host, nullptr);
+    MainDlg output(host, nullptr);
+    Effect_Dlg effect(host, nullptr);
+    const std::vector<PageDlg*> pages = {&music, &mic, &deq, &output, &effect};
+    std::vector<QComboBox*> lists;
+    for (int i = 0; i < ChannelPairPage::kStrips; ++i) {
+        lists.push_back(music.strip(i)->control<QComboBox>(1025));
+        lists.push_back(mic.strip(i)->control<QComboBox>(1025));
+        lists.push_back(output.strip(i)->control<QComboBox>(1025));
+    }
+    const std::vector<EffectPanel*> panels = {effect.echoPanel(), effect.reverbPanel()};
+    for (EffectPanel* panel : panels)
+        for (int i = 0; i < EffectPanel::kStrips; ++i)
+            lists.push_back(panel->strip(i)->control<QComboBox>(1025));
+    for (int k = 0; k < DEQ_Dlg::kBands; ++k)
+        lists.push_back(deq.control<QComboBox>(2040 + k));
+    std::vector<QWidget*> signs;
+    for (int id : {3750, 3751, 3752, 3753, 3754})
+        signs.push_back(output.control(id));
+    for (int id : {1064, 1065})
+        signs.push_back(effect.echoPanel()->control(id));
+    for (int id : {3531, 3534})
+        signs.push_back(effect.reverbPanel()->control(id));
+
+    for (int language : kLanguages) {
+        host.language = language;
+        for (PageDlg* page : pages)
+            page->refreshTexts();
+        const TipTexts& e = expected[language];
+        for (QComboBox* list : lists) {
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->toolTip().toStdString(), e.bandTypes);
+            EXPECT_EQ(list->itemData(2, Qt::ToolTipRole).toString().toStdString(), e.lowShelf);
+        }
+        for (QWidget* sign : signs) {
+            ASSERT_NE(sign, nullptr);
+            EXPECT_EQ(sign->toolTip().toStdString(), e.sign) << controlId(sign);
+        }
+        const char* suffix = language != 0 ? "-chinese" : "-english";
+        test::saveToolTipShot(*lists.front(), (std::string("band-type-tooltip") + suffix).c_str());
+        test::saveToolTipShot(*signs.front(), (std::string("sign-tooltip") + suffix).c_str());
+    }
+}
 
 } // namespace
 } // namespace kesmo
