@@ -520,7 +520,8 @@ DialogTemplate progressWindow() {
     DialogTemplate t{171, QSize(187, 55), QStringLiteral("System"), 10, QString(), {}};
     Writer w(t);
     w.add(1411, K::ProgressBar, 15, 32, 159, 14);
-    w.add(1413, K::Label, 15, 10, 159, 14);
+    // Two lines: what a transfer does, and the file it is for.
+    w.add(1413, K::Label, 15, 4, 159, 26);
     return t;
 }
 

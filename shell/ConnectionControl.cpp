@@ -245,7 +245,7 @@ void ConnectionControl::readDeviceState() {
     numberProgressSteps();
 }
 
-void ConnectionControl::numberProgressSteps() {
+void ConnectionControl::numberProgressSteps(const std::string& what) {
     std::lock_guard lock(modelLock());
     CommandQueue& queue = m_command.queue();
     // The step is one byte; a longer series would wrap and close the bar early.
@@ -254,7 +254,15 @@ void ConnectionControl::numberProgressSteps() {
         return;
     for (std::size_t i = 0; i < count; ++i)
         queue.at(i).frame().setField(Frame::kProgressStep, static_cast<std::uint8_t>(i + 1));
-    m_ui.startBar(static_cast<int>(count));
+    m_ui.startBar(static_cast<int>(count), what);
+}
+
+std::string ConnectionControl::bankTransferText(const UiText& doing,
+                                                const std::string& path) const {
+    std::string text = doing.pick(m_ui.languageFlag());
+    if (!path.empty())
+        text += "\n" + std::filesystem::path(path).filename().string();
+    return text;
 }
 
 void ConnectionControl::sendCommand(int code, int arg) {
@@ -289,7 +297,8 @@ void ConnectionControl::sendCommand(int code, int arg) {
                                         static_cast<std::uint8_t>(arg));
         m_ui.showProgram(true);
     } else if (code == codeValue(CommandCode::ReadMode) && arg != 0) {
-        numberProgressSteps();
+        numberProgressSteps(
+            bankTransferText(kExportAllReadingText, m_pendingBankFile.value_or("")));
     }
     if (link.replyPending != 0)
         m_ui.showBusy();
@@ -426,7 +435,7 @@ void ConnectionControl::importAll() {
             if (shown >= 1 && shown <= layout::kStoredModes)
                 buildCommand(m_command.queue(), m_command.store(), link, CommandCode::RecallMode,
                              shown);
-            numberProgressSteps();
+            numberProgressSteps(bankTransferText(kImportAllWritingText, *chosen));
             return;
         }
     }

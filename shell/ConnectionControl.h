@@ -27,6 +27,11 @@ struct UiText {
 
 inline constexpr UiText kNoDeviceText{"不能打开设备!", "Unable to Open Device!"};
 inline constexpr UiText kFileContentErrorText{"音乐文件读错误", "MusicFile read Error"};
+// Over the progress bar of a bank transfer, above the file's name.
+inline constexpr UiText kExportAllReadingText{"导出所有：正在读取21个存储模式",
+                                              "Export all: reading the 21 stored modes"};
+inline constexpr UiText kImportAllWritingText{"导入所有：正在写入21个存储模式",
+                                              "Import all: writing the 21 stored modes"};
 // One language only.
 inline constexpr const char* kFileOpenErrorText = "File read Error";
 inline constexpr const char* kFileWriteErrorText = "MusicFile Write Error";
@@ -52,7 +57,8 @@ class ConnectionUi : public ProgressSink {
 public:
     // Progress window faces.
     virtual void showLookup() = 0;
-    virtual void startBar(int count) = 0;
+    // `what` says what the series does, a line or two; empty for the bar alone.
+    virtual void startBar(int count, const std::string& what) = 0;
     // ProgressSink::step: the transport thread, holding ModelLock, moves the bar.
     virtual void showBusy() = 0;
     virtual void hideProgress() = 0;
@@ -186,8 +192,10 @@ public:
     // The locked command service pages use for bulk commands.
     void sendCommand(int code, int arg);
     void sendCommand(CommandCode code, int arg) { sendCommand(codeValue(code), arg); }
-    // Numbers the queued frames 1, 2, ... and starts the bar over them.
-    void numberProgressSteps();
+    // Numbers the queued frames 1, 2, ... and starts the bar over them, saying `what`.
+    void numberProgressSteps(const std::string& what = {});
+    // A bank transfer's line over the bar and the file's name under it.
+    std::string bankTransferText(const UiText& doing, const std::string& path) const;
 
     void exportMode() { saveWorkingCopy(); }
     // Export Mode's file dialog and write; true once the file is written.

@@ -544,8 +544,8 @@ void KesmoDlg::showLookup() {
     m_progress->lookup();
 }
 
-void KesmoDlg::startBar(int count) {
-    m_progress->startBar(count);
+void KesmoDlg::startBar(int count, const std::string& what) {
+    m_progress->startBar(count, QString::fromStdString(what));
 }
 
 void KesmoDlg::step(int progressStep) {

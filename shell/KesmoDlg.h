@@ -79,7 +79,7 @@ public:
 
     // ConnectionUi
     void showLookup() override;
-    void startBar(int count) override;
+    void startBar(int count, const std::string& what) override;
     void step(int progressStep) override;
     void showBusy() override;
     void hideProgress() override;

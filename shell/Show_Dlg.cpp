@@ -75,14 +75,19 @@ void Show_Dlg::lookup() {
     m_lookupTimer.start();
 }
 
-void Show_Dlg::startBar(int count) {
+void Show_Dlg::startBar(int count, const QString& what) {
     m_total = count;
     m_pendingStep.store(kNoStep);
     m_barTimer.start();
     m_bar->setRange(0, count);
     m_bar->setValue(0);
     m_bar->show();
-    m_label->hide();
+    // Each line fits the label, a long file name losing its middle.
+    QStringList lines = what.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = m_label->fontMetrics().elidedText(line, Qt::ElideMiddle, m_label->width());
+    m_label->setText(lines.join(QLatin1Char('\n')));
+    m_label->setVisible(!what.isEmpty());
     showFace(kTransferCaption.chinese, kTransferCaption.english, true);
     setFace(Face::Bar);
 }

@@ -30,7 +30,8 @@ public:
     Show_Dlg(QWidget* owner, LinkState& link, std::function<int()> languageFlag);
 
     void lookup();
-    void startBar(int count);
+    // `what`, when given, shows over the bar: what the series does, a line or two.
+    void startBar(int count, const QString& what = {});
     enum class Face { Hidden, Lookup, Bar, Busy };
     Face face() const { return m_face; }
 

@@ -23,7 +23,9 @@ namespace kesmo::test {
 class RecorderUi final : public ConnectionUi {
 public:
     void showLookup() override { add("lookup"); }
-    void startBar(int count) override { add("bar " + std::to_string(count)); }
+    void startBar(int count, const std::string& what) override {
+        add("bar " + std::to_string(count) + (what.empty() ? "" : ": " + what));
+    }
     void step(int n) override {
         std::lock_guard lock(m_mutex);
         m_steps.push_back(n);

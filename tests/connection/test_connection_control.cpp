@@ -346,8 +346,10 @@ TEST_F(ConnectionTest, ReadingAllModesNumbersFortyTwoFramesAndSavesTheBank) {
     }
     ASSERT_TRUE(pumpUntil([&] { return seenCount(Message::BankArrived) > 0; }));
     EXPECT_EQ(ui.steps(), oneTo(42));
-    // The file is asked for before the long read.
-    EXPECT_EQ(ui.calls(), (std::vector<std::string>{"save .dat", "bar 42"}));
+    // The file is asked for before the long read, and the bar names it.
+    EXPECT_EQ(ui.calls(),
+              (std::vector<std::string>{"save .dat",
+                                        "bar 42: Export all: reading the 21 stored modes\nbank"}));
     EXPECT_EQ(link->bankValid, 1);
 
     const Bytes file = readFile(dir / "bank.dat");
@@ -563,13 +565,18 @@ TEST_F(QueuedCommandTest, ImportAllWhileConnectedNumbersItsFramesAndKeepsTheBloc
         std::size_t fileSize;
         int perMode;
         std::size_t systemFrames;
+        int language;
+        const char* barText; // over the bar, above the file's name
     };
-    const Case cases[] = {{"newer layout, per-mode device", kBankFileSizeNew, 1, 21},
-                          {"older layout, per-mode device", kBankFileSizeOld, 1, 2},
-                          {"older layout, one block", kBankFileSizeOld, 0, 1}};
+    const char* english = "Import all: writing the 21 stored modes";
+    const Case cases[] = {{"newer layout, per-mode device", kBankFileSizeNew, 1, 21, 0, english},
+                          {"older layout, per-mode device", kBankFileSizeOld, 1, 2, 0, english},
+                          {"older layout, one block, in Chinese", kBankFileSizeOld, 0, 1, 1,
+                           "导入所有：正在写入21个存储模式"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         link->perModeSystemBlocks = c.perMode;
+        ui.language = c.language;
         writeFile(dir / "all.dat", Bytes(c.fileSize, 0));
         ui.chosenPath = (dir / "all.dat").string();
         ui.clear();
@@ -582,7 +589,8 @@ TEST_F(QueuedCommandTest, ImportAllWhileConnectedNumbersItsFramesAndKeepsTheBloc
             EXPECT_EQ(queue.at(i).frame().code(), i < 21 ? 132 : 131) << i;
             EXPECT_EQ(queue.at(i).frame().field(Frame::kProgressStep), i + 1) << i;
         }
-        EXPECT_EQ(ui.calls().back(), "bar " + std::to_string(total));
+        EXPECT_EQ(ui.calls().back(),
+                  "bar " + std::to_string(total) + ": " + c.barText + "\nall.dat");
         EXPECT_EQ(link->bankHasSystemBlocks, 1) << "the device now holds a block per mode";
         command->queue().clear();
     }

@@ -10,6 +10,7 @@
 #include "shell/FadingNotice.h"
 #include "shell/PresetDialogs.h"
 #include "shell/Show_Dlg.h"
+#include "tests/controls/ShotSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 
 #include <QCloseEvent>
@@ -369,7 +370,7 @@ TEST_F(MainWindowTest, ProgressBarHidesExactlyAtTheLastStep) {
     open({});
     QCoreApplication::sendPostedEvents(window.get());
     Show_Dlg& progress = *window->progress();
-    window->startBar(42);
+    window->startBar(42, {});
     for (int n = 1; n <= 41; ++n) {
         std::thread([&progress, n] { progress.step(n); }).join();
         ASSERT_TRUE(waitFor([&] { return progress.bar()->value() == n; }));
@@ -382,6 +383,50 @@ TEST_F(MainWindowTest, ProgressBarHidesExactlyAtTheLastStep) {
     ASSERT_TRUE(waitFor([&] { return progress.face() == Face::Hidden; }));
     EXPECT_TRUE(progress.ownerEnabled());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A bank transfer's bar says what it does over the bar and names its file; a long name loses
+// its middle, and the read at connection shows the bar alone.
+TEST_F(MainWindowTest, ABarSaysWhatItDoesAndNamesItsFile) {
+    open({});
+    QCoreApplication::sendPostedEvents(window.get());
+    Show_Dlg& progress = *window->progress();
+    struct Case {
+        const char* name;
+        std::string what;
+        std::string shownFile; // empty: the whole name
+    };
+    const std::string longName(120, 'x');
+    const Case cases[] = {
+        {"english", "Export all: reading the 21 stored modes\nbank-2026-12-13.dat", {}},
+        {"chinese", "导出所有：正在读取21个存储模式\nbank-2026-12-13.dat", {}},
+        {"long-name", "Import all: writing the 21 stored modes\n" + longName + ".dat", "…"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->startBar(42, c.what);
+        QLabel* label = progress.label();
+        ASSERT_TRUE(label->isVisible());
+        ASSERT_TRUE(progress.bar()->isVisible());
+        EXPECT_FALSE(label->geometry().intersects(progress.bar()->geometry()));
+        const QStringList lines = label->text().split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2);
+        const QStringList asked = QString::fromStdString(c.what).split(QLatin1Char('\n'));
+        EXPECT_EQ(lines[0], asked[0]);
+        if (c.shownFile.empty())
+            EXPECT_EQ(lines[1], asked[1]);
+        else
+            EXPECT_TRUE(lines[1].contains(QString::fromStdString(c.shownFile)));
+        for (const QString& line : lines)
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->width());
+        EXPECT_GE(label->height(), 2 * label->fontMetrics().height());
+        saveShot(progress, (std::string("export-progress-") + c.name).c_str());
+        window->hideProgress();
+    }
+    window->startBar(3, {});
+    EXPECT_FALSE(progress.label()->isVisible());
+    EXPECT_TRUE(progress.bar()->isVisible());
+    window->hideProgress();
 }
 
 TEST_F(MainWindowTest, BusyAfterWriteModeStaysUntilTheAcknowledgementAndAMomentMore) {
@@ -404,7 +449,7 @@ TEST_F(MainWindowTest, BusyAfterWriteModeStaysUntilTheAcknowledgementAndAMomentM
 TEST_F(MainWindowTest, TheProgressWindowIgnoresACloseRequest) {
     open({});
     QCoreApplication::sendPostedEvents(window.get());
-    window->startBar(3);
+    window->startBar(3, {});
     // As the window system delivers a click on the caption's close button.
     QCloseEvent request;
     QSpontaneKeyEvent::setSpontaneous(&request);
@@ -542,7 +587,7 @@ TEST_F(MainWindowTest, ClosingWithAFailingLinkShowsNoMessage) {
 TEST_F(MainWindowTest, ClosingTheWindowQuitsWhileTheProgressWindowShows) {
     open({});
     QCoreApplication::sendPostedEvents(window.get());
-    window->startBar(5);
+    window->startBar(5, {});
     bool quitting = false;
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { quitting = true; });
     QTimer::singleShot(0, window.get(), [&] { window->close(); });

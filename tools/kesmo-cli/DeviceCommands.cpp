@@ -32,7 +32,7 @@ class ConsoleUi final : public ConnectionUi {
 public:
     explicit ConsoleUi(Invocation& inv) : m_inv(inv), m_bar(inv.err, progressShown(inv.options)) {}
     void showLookup() override {}
-    void startBar(int count) override {
+    void startBar(int count, const std::string&) override {
         m_barStarted = true;
         m_bar.start(count, "frames");
     }
