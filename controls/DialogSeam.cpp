@@ -19,8 +19,7 @@ constexpr const char* kAnswerProperty = "kesmoAnswer";
 class RealDialogs final : public DialogSeam {
 public:
     void message(QWidget* parent, const QString& text, const QString& caption) override {
-        QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
-        box.exec();
+        messageBox(parent, text, caption)->exec();
     }
     std::optional<QString> openFile(QWidget* parent, const QString& folder,
                                     const QString& filter) override {
@@ -110,12 +109,26 @@ DialogSeam& realDialogs() {
 }
 
 DialogSeam* g_seam = nullptr;
+bool g_chinese = false;
 
 } // namespace
 
 std::optional<QString> DialogSeam::askText(QWidget*, const QString&, const QString&,
                                            const QStringList&) {
     return std::nullopt;
+}
+
+void setDialogLanguage(int languageFlag) {
+    g_chinese = languageFlag != 0;
+}
+
+std::unique_ptr<QMessageBox> messageBox(QWidget* parent, const QString& text,
+                                        const QString& caption) {
+    auto box =
+        std::make_unique<QMessageBox>(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+    box->button(QMessageBox::Ok)
+        ->setText(g_chinese ? QString::fromUtf8("确定") : QStringLiteral("OK"));
+    return box;
 }
 
 std::unique_ptr<QMessageBox> questionBox(QWidget* parent, const QString& text,

@@ -49,6 +49,14 @@ public:
     }
 };
 
+// The language of the real boxes' own button texts ("OK" or "确定"): the window's, set when it
+// changes, since Qt's own texts follow the system and not the window's language button.
+void setDialogLanguage(int languageFlag);
+
+// The box the real seam shows for a message (tests grab it to look at it).
+std::unique_ptr<QMessageBox> messageBox(QWidget* parent, const QString& text,
+                                        const QString& caption);
+
 // The box the real seam shows for a question (tests grab it to look at it).
 std::unique_ptr<QMessageBox> questionBox(QWidget* parent, const QString& text,
                                          const QString& caption, const QStringList& buttons,

@@ -425,6 +425,7 @@ void KesmoDlg::languageClicked() {
 }
 
 void KesmoDlg::applyLanguage() {
+    setDialogLanguage(m_languageFlag);
     for (int i = 0; i < kTabCount; ++i)
         m_tabs->setTabText(i, text(kTabTexts[static_cast<std::size_t>(i)], m_languageFlag));
     control<FontStatic>(kMusicVolumeCaption)->setText(text(kMusicVolumeText, m_languageFlag));

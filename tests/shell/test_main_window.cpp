@@ -205,10 +205,13 @@ TEST_F(MainWindowTest, NoPortOpenedNamesEachPortTriedAndWhy) {
         open(ports, {1920, 1080}, chinese);
         ASSERT_TRUE(waitFor([&] { return !dialogs.messages.empty(); }));
         EXPECT_EQ(dialogs.messages, std::vector<std::string>{expected});
-        QMessageBox box(QMessageBox::NoIcon, window->windowTitle(),
-                        QString::fromStdString(dialogs.messages.front()), QMessageBox::Ok);
-        box.show();
-        saveShot(box, chinese ? "connection-message-chinese" : "connection-message-english");
+        // The box the real seam shows, its button in the window's language.
+        const auto box = messageBox(nullptr, QString::fromStdString(dialogs.messages.front()),
+                                    window->windowTitle());
+        EXPECT_EQ(box->button(QMessageBox::Ok)->text().toStdString(), chinese ? "确定" : "OK");
+        box->show();
+        saveShot(*box, chinese ? "connection-message-chinese" : "connection-message-english");
+        box->close();
         EXPECT_EQ(linkState().connected, 0);
         EXPECT_EQ(busy.engine.count(127) + denied.engine.count(127), 0u);
         window.reset();
