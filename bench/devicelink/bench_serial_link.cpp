@@ -1,8 +1,4 @@
-#include "devicelink/Command.h"
-#include "devicelink/SerialPort.h"
-#include "model/WorkingModel.h"
-#include "sim/Engine.h"
-#include "sim/PtyHost.h"
+#include "bench/SimLink.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -14,43 +10,7 @@ using namespace kesmo;
 
 namespace {
 
-// The editor's link against the simulator on a pseudo-terminal at 115200 baud, polling
-// meters while idle.
-struct Link {
-    sim::Engine engine;
-    sim::PtyHost host{engine};
-    std::unique_ptr<ParamStore> store = std::make_unique<ParamStore>();
-    std::unique_ptr<LinkState> link = std::make_unique<LinkState>();
-    std::unique_ptr<Command> command;
-    std::unique_ptr<SerialPort> port;
-    bool ok = false;
-
-    Link() {
-        std::string error;
-        if (!host.start(error))
-            return;
-        initialiseModel(*store);
-        takeOverImage(*store, true);
-        link->transport = transport::kSerial;
-        command = std::make_unique<Command>(*store, *link);
-        port = std::make_unique<SerialPort>(*command);
-        if (port->open(host.slavePath(), 115200) != 1)
-            return;
-        ok = port->start() == 1;
-        waitFrames(3);
-    }
-    ~Link() {
-        if (port)
-            port->close();
-        host.stop();
-    }
-    std::size_t frames() const { return engine.counters().framesReceived; }
-    void waitFrames(std::size_t n) const {
-        const std::size_t target = frames() + n;
-        while (frames() < target)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-};
+using Link = bench::SimLink;
 
 void ExchangesPerSecond(benchmark::State& state) {
     Link l;

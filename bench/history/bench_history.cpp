@@ -1,9 +1,5 @@
-#include "devicelink/Command.h"
-#include "devicelink/SerialPort.h"
-#include "model/WorkingModel.h"
+#include "bench/SimLink.h"
 #include "shell/ConnectionHistory.h"
-#include "sim/Engine.h"
-#include "sim/PtyHost.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -21,49 +17,16 @@ namespace {
 constexpr std::uint8_t kEqBandCode = 3;
 constexpr std::uint8_t kWriteModeCode = 132;
 
-struct Link {
-    sim::Engine engine;
-    sim::PtyHost host{engine};
-    std::unique_ptr<ParamStore> store = std::make_unique<ParamStore>();
-    std::unique_ptr<LinkState> link = std::make_unique<LinkState>();
-    std::unique_ptr<Command> command;
-    std::unique_ptr<SerialPort> port;
+struct Link : bench::SimLink {
     std::unique_ptr<HistoryControl> history;
-    bool ok = false;
 
-    Link() {
-        std::string error;
-        if (!host.start(error))
+    Link() : SimLink(true) {
+        if (!ok)
             return;
-        initialiseModel(*store);
-        // The simulator starts from the same image, so nothing is pending.
-        engine.modifyState([&](sim::DeviceState& d) {
-            store->working.read(0, d.working);
-            store->workingSystem.read(0, d.system);
-        });
-        takeOverImage(*store, true);
-        link->transport = transport::kSerial;
-        command = std::make_unique<Command>(*store, *link);
-        port = std::make_unique<SerialPort>(*command);
-        if (port->open(host.slavePath(), 115200) != 1)
-            return;
-        ok = port->start() == 1;
         link->connected = 1;
         history = std::make_unique<HistoryControl>(*store, *link, [this](CommandCode c, int arg) {
             buildCommand(command->queue(), *store, *link, codeValue(c), arg);
         });
-        waitFrames(3);
-    }
-    ~Link() {
-        if (port)
-            port->close();
-        host.stop();
-    }
-    std::size_t frames() const { return engine.counters().framesReceived; }
-    void waitFrames(std::size_t n) const {
-        const std::size_t target = frames() + n;
-        while (frames() < target)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     bool deviceHoldsWorking() {
         const sim::DeviceState d = engine.state();
