@@ -1,8 +1,6 @@
 #include "model/FieldCatalogue.h"
 #include "model/Presets.h"
-#include "tests/cli/CliRun.h"
-#include "tests/connection/ConnectionTestSupport.h"
-#include "tools/kesmo-cli/DeviceCommands.h"
+#include "tests/cli_device/DeviceCommandFixture.h"
 
 #include <numeric>
 
@@ -12,16 +10,12 @@ using kesmo::cli::testing::FileTest;
 using kesmo::cli::testing::Outcome;
 using kesmo::cli::testing::runArgs;
 using kesmo::test::eventually;
+using kesmo::test::readFile;
 using kesmo::test::SimDevice;
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 template <std::size_t N> Bytes bytesOf(const std::array<std::uint8_t, N>& a) {
     return Bytes(a.begin(), a.end());
@@ -33,18 +27,10 @@ std::size_t offsetOf(const std::string& path) {
     return field ? field->offset : 0;
 }
 
-struct DeviceCommandTest : FileTest {
-    void SetUp() override {
-        FileTest::SetUp();
-        cli::deviceEnvironment().clock = &kesmo::test::noPauseClock();
-    }
-    void TearDown() override {
-        cli::deviceEnvironment() = {};
-        FileTest::TearDown();
-    }
+struct DeviceCommandTest : test::DeviceCommandFixture {
+    using DeviceCommandFixture::run;
     Outcome run(SimDevice& device, std::vector<std::string> args) {
-        args.insert(args.begin(), {"--port", device.path()});
-        return runArgs(args);
+        return run(device.path(), std::move(args));
     }
 };
 

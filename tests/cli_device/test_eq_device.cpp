@@ -1,13 +1,10 @@
 #include "model/RoomEqFile.h"
-#include "tests/cli/CliRun.h"
-#include "tests/connection/ConnectionTestSupport.h"
+#include "tests/cli_device/DeviceCommandFixture.h"
 #include "tests/filters/EqFitFixture.h"
 #include "tests/model/RoomEqFixture.h"
-#include "tools/kesmo-cli/DeviceCommands.h"
 
 using namespace kesmo;
 using namespace kesmo::layout;
-using kesmo::cli::testing::FileTest;
 using kesmo::cli::testing::Outcome;
 using kesmo::cli::testing::runArgs;
 using kesmo::test::SimDevice;
@@ -17,10 +14,9 @@ namespace {
 const std::string kRoomFile =
     test::rewFile(std::string(test::kRewFilters) + "Filter: ON HS Fc 8000 Hz Gain 4 dB Q 0.71\n");
 
-struct EqDeviceTest : FileTest {
+struct EqDeviceTest : test::DeviceCommandFixture {
     void SetUp() override {
-        FileTest::SetUp();
-        cli::deviceEnvironment().clock = &kesmo::test::noPauseClock();
+        DeviceCommandFixture::SetUp();
         device = std::make_unique<SimDevice>();
         // The program's first meter request carries scene 0 before the device's state arrives.
         device->engine.modifyState([](sim::DeviceState& s) { s.working[image::kSceneSelect] = 0; });
@@ -28,12 +24,10 @@ struct EqDeviceTest : FileTest {
     }
     void TearDown() override {
         device.reset();
-        cli::deviceEnvironment() = {};
-        FileTest::TearDown();
+        DeviceCommandFixture::TearDown();
     }
     Outcome run(std::vector<std::string> args) {
-        args.insert(args.begin(), {"--port", device->path()});
-        return runArgs(args);
+        return DeviceCommandFixture::run(device->path(), std::move(args));
     }
     std::unique_ptr<SimDevice> device;
     std::string room;

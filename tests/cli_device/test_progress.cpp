@@ -1,13 +1,10 @@
-#include "tests/cli/CliRun.h"
-#include "tests/connection/ConnectionTestSupport.h"
-#include "tools/kesmo-cli/DeviceCommands.h"
+#include "tests/cli_device/DeviceCommandFixture.h"
 #include "tools/kesmo-cli/Progress.h"
 
 #include <sstream>
 
 using namespace kesmo;
 using kesmo::cli::ProgressBar;
-using kesmo::cli::testing::FileTest;
 using kesmo::cli::testing::Outcome;
 using kesmo::cli::testing::runArgs;
 using kesmo::test::SimDevice;
@@ -55,16 +52,7 @@ TEST(ProgressBar, NotesGoAboveTheBarWhichIsClearedAtTheEnd) {
     EXPECT_EQ(hidden.str(), "");
 }
 
-struct ProgressCommandTest : FileTest {
-    void SetUp() override {
-        FileTest::SetUp();
-        cli::deviceEnvironment().clock = &kesmo::test::noPauseClock();
-    }
-    void TearDown() override {
-        cli::deviceEnvironment() = {};
-        FileTest::TearDown();
-    }
-};
+using ProgressCommandTest = test::DeviceCommandFixture;
 
 TEST_F(ProgressCommandTest, OnATerminalUnlessQuiet) {
     SimDevice device;

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "model/FieldCatalogue.h"
-#include "tests/cli/CliRun.h"
-#include "tests/connection/ConnectionTestSupport.h"
+#include "tests/cli_device/DeviceCommandFixture.h"
 #include "tests/network/Ser2net.h"
-#include "tools/kesmo-cli/DeviceCommands.h"
 
 #include <chrono>
 #include <future>
@@ -14,11 +12,6 @@ namespace kesmo::test {
 using cli::testing::FileTest;
 using cli::testing::Outcome;
 using cli::testing::runArgs;
-
-inline std::vector<std::uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 // Everything a command can change on the device.
 struct Held {
@@ -50,15 +43,7 @@ inline void patterned(sim::DeviceState& s) {
 enum Route { kDirect, kTcp, kRfc2217, kRoutes };
 constexpr const char* kRouteNames[] = {"pty", "tcp", "rfc2217"};
 
-struct NetworkCommandTest : FileTest {
-    void SetUp() override {
-        FileTest::SetUp();
-        cli::deviceEnvironment().clock = &kesmo::test::noPauseClock();
-    }
-    void TearDown() override {
-        cli::deviceEnvironment() = {};
-        FileTest::TearDown();
-    }
+struct NetworkCommandTest : DeviceCommandFixture {
     std::filesystem::path dir() const { return std::filesystem::path(path(".")); }
 
     // One simulator per route, each behind its own line of one ser2net.
@@ -76,11 +61,6 @@ struct NetworkCommandTest : FileTest {
             ports[kRfc2217] = server->address(1);
         }
     };
-
-    Outcome run(const std::string& port, std::vector<std::string> args) {
-        args.insert(args.begin(), {"--port", port});
-        return runArgs(args);
-    }
 };
 
 } // namespace kesmo::test
