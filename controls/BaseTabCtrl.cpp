@@ -1,5 +1,6 @@
 #include "controls/BaseTabCtrl.h"
 
+#include "controls/FocusMark.h"
 #include "controls/TabLook.h"
 
 #include <QKeyEvent>
@@ -138,6 +139,9 @@ void BaseTabCtrl::paintEvent(QPaintEvent*) {
     if (m_current >= 0)
         drawTab(painter, m_current, true);
     drawBorder(painter);
+    // Only Tab brings the focus here, so the mark always shows with it.
+    if (hasFocus() && m_current >= 0)
+        drawFocusMark(painter, *this, tabRect(m_current).adjusted(2, 2, -2, -2));
 }
 
 void BaseTabCtrl::mousePressEvent(QMouseEvent* event) {

@@ -105,8 +105,8 @@ TEST_F(WindowKeysTest, LeftAndRightStepAHorizontalSliderByOne) {
     EXPECT_EQ(slider.getPos(), start + 2);
 }
 
-// Tab through a page: each skinned button and slider it reaches shows the focus mark, a frame
-// in the highlight colour that the bitmaps alone never draw.
+// Tab through a page: each skinned button, slider and the tab strip it reaches shows the focus
+// mark, a frame in the highlight colour that the bitmaps alone never draw.
 TEST_F(WindowKeysTest, TabMarksEverySkinnedControlItReaches) {
     ASSERT_NO_FATAL_FAILURE(open());
     press(Qt::Key_Tab, Qt::ControlModifier);
@@ -130,17 +130,26 @@ TEST_F(WindowKeysTest, TabMarksEverySkinnedControlItReaches) {
     ASSERT_TRUE(box->hasFocus());
     int buttons = 0;
     int sliders = 0;
+    int tabStrips = 0;
     for (int i = 0; i < 120; ++i) {
         QWidget* focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr);
         const bool skinned = qobject_cast<BitButton*>(focus) != nullptr ||
-                             qobject_cast<BitmapSlider*>(focus) != nullptr;
+                             qobject_cast<BitmapSlider*>(focus) != nullptr ||
+                             qobject_cast<EnTabCtrl*>(focus) != nullptr;
         if (skinned) {
             // At least a line along the control's longer side.
-            EXPECT_GE(highlighted(*focus), std::max(focus->width(), focus->height()) - 6)
+            // The tab strip frames its current tab.
+            auto* tabs = qobject_cast<EnTabCtrl*>(focus);
+            const int line = tabs != nullptr ? tabs->tabRect(tabs->currentIndex()).width()
+                                             : std::max(focus->width(), focus->height());
+            EXPECT_GE(highlighted(*focus), line - 6)
                 << focus->metaObject()->className() << " " << controlId(focus);
             buttons += qobject_cast<BitButton*>(focus) != nullptr ? 1 : 0;
             sliders += qobject_cast<BitmapSlider*>(focus) != nullptr ? 1 : 0;
+            tabStrips += qobject_cast<EnTabCtrl*>(focus) != nullptr ? 1 : 0;
+            if (tabStrips == 1 && tabs != nullptr)
+                saveShot(*window, "focus-mark-tabs", QRect(0, 0, 480, 60));
             if (buttons == 1 && qobject_cast<BitButton*>(focus) != nullptr)
                 saveShot(*window, "focus-mark-button");
         }
@@ -148,6 +157,7 @@ TEST_F(WindowKeysTest, TabMarksEverySkinnedControlItReaches) {
     }
     EXPECT_GT(buttons, 3);
     EXPECT_GT(sliders, 3);
+    EXPECT_GT(tabStrips, 0);
 }
 
 // The About box and the context menu speak the window's language.
