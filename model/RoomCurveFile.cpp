@@ -1,5 +1,7 @@
 #include "model/RoomCurveFile.h"
 
+#include "model/TextFormat.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -51,12 +53,6 @@ std::optional<double> numberOf(std::string_view field) {
     if (r.ec != std::errc() || r.ptr != field.data() + field.size())
         return std::nullopt;
     return value;
-}
-
-std::string numberText(double value) {
-    char text[64];
-    const auto r = std::to_chars(text, text + sizeof text, value);
-    return r.ec == std::errc() ? std::string(text, r.ptr) : "?";
 }
 
 RoomCurveRead refused(int line, std::string message) {
@@ -148,13 +144,13 @@ RoomCurveRead readRoomCurveText(std::string_view text) {
         const double hz = numbers[0];
         const double db = numbers[1];
         if (hz <= 0.0)
-            return refused(lineNumber, "frequency " + numberText(hz) + " Hz is not positive");
+            return refused(lineNumber, "frequency " + shortestText(hz) + " Hz is not positive");
         if (!curve.frequencyHz.empty() && hz <= curve.frequencyHz.back())
-            return refused(lineNumber, "frequency " + numberText(hz) +
+            return refused(lineNumber, "frequency " + shortestText(hz) +
                                            " Hz does not rise above the line before (" +
-                                           numberText(curve.frequencyHz.back()) + " Hz)");
+                                           shortestText(curve.frequencyHz.back()) + " Hz)");
         if (std::fabs(db) > kMaxCurveAbsDb)
-            return refused(lineNumber, "level " + numberText(db) + " dB is out of range");
+            return refused(lineNumber, "level " + shortestText(db) + " dB is out of range");
         if (curve.frequencyHz.size() == kMaxCurvePoints)
             return refused(lineNumber, "more than " + std::to_string(kMaxCurvePoints) + " points");
         curve.frequencyHz.push_back(hz);

@@ -72,12 +72,6 @@ std::optional<double> numberOf(std::string_view token) {
     return value;
 }
 
-std::string shortText(double value) {
-    char text[64];
-    const auto r = std::to_chars(text, text + sizeof text, value);
-    return r.ec == std::errc() ? std::string(text, r.ptr) : "?";
-}
-
 struct TypeName {
     std::string_view text;
     RoomFilterType type;
@@ -179,7 +173,7 @@ private:
             if (equalNoCase(*key, "BW")) {
                 // Bandwidth in octaves between the half-gain points.
                 if (*number <= 0.0 || *number > 20.0)
-                    return fail("bandwidth " + shortText(*number) + " octaves is out of range");
+                    return fail("bandwidth " + shortestText(*number) + " octaves is out of range");
                 const double twoN = std::exp2(*number);
                 *slot = std::sqrt(twoN) / (twoN - 1.0);
             } else {
@@ -197,11 +191,11 @@ private:
         if (!q)
             return fail("no Q");
         if (!(*fc > 0.0 && *fc < kMaxFilterHz))
-            return fail("Fc " + shortText(*fc) + " Hz is out of range");
+            return fail("Fc " + shortestText(*fc) + " Hz is out of range");
         if (std::fabs(*gain) > kMaxAbsGainDb)
-            return fail("Gain " + shortText(*gain) + " dB is out of range");
+            return fail("Gain " + shortestText(*gain) + " dB is out of range");
         if (!(*q > 0.0 && *q <= kMaxFilterQ))
-            return fail("Q " + shortText(*q) + " is out of range");
+            return fail("Q " + shortestText(*q) + " is out of range");
         out.hasValues = true;
         out.frequencyHz = *fc;
         out.gainDb = *gain;
@@ -397,6 +391,17 @@ std::optional<RoomEqChannel> findRoomEqChannel(std::string_view name) {
     return outputChannel(name);
 }
 
+std::optional<RoomEqChannel> findRoomEqChannel(int eqChannel, int scene) {
+    for (RoomEqChannel& c : inputChannels())
+        if (c.eqChannel == eqChannel)
+            return std::move(c);
+    const int k = eqChannel - kEqOutputFirst;
+    if (k < 0 || k >= kOutputChannels)
+        return std::nullopt;
+    return outputChannel("scene[" + std::to_string(scene) + "]." +
+                         std::string(kOutputNames[static_cast<std::size_t>(k)].name));
+}
+
 std::string roomEqChannelList() {
     std::string out;
     for (const RoomEqChannel& c : inputChannels())
@@ -473,7 +478,8 @@ std::vector<RoomEqWrite> roomEqWrites(const RoomEqPlan& plan, const RoomEqChanne
 namespace {
 
 std::string askedValues(const RoomFilter& f) {
-    return shortText(f.frequencyHz) + " Hz " + shortText(f.gainDb) + " dB Q " + shortText(f.q);
+    return shortestText(f.frequencyHz) + " Hz " + shortestText(f.gainDb) + " dB Q " +
+           shortestText(f.q);
 }
 
 constexpr std::array<const char*, 4> kStoredTypeNames = {"BY", "P", "LS", "HS"};
@@ -500,8 +506,8 @@ std::string describeStored(const RoomEqBand& band) {
     std::string out = kStoredTypeNames[std::min<std::size_t>(band.type, 3)];
     if (band.codesKept)
         return out;
-    return out + " " + shortText(eqFrequencyHz(band.freq)) + " Hz " + shortText(gainDb(band.gain)) +
-           " dB Q " + shortText(qValue(band.q));
+    return out + " " + shortestText(eqFrequencyHz(band.freq)) + " Hz " +
+           shortestText(gainDb(band.gain)) + " dB Q " + shortestText(qValue(band.q));
 }
 
 std::string writeRoomEqText(const RoomEqChannel& channel, std::span<const std::uint8_t> image,

@@ -70,6 +70,8 @@ struct RoomEqChannel {
     std::size_t bandOffset(int band) const;
 };
 std::optional<RoomEqChannel> findRoomEqChannel(std::string_view name);
+// The channel a graph shows: an EqChannel, and for an output the scene 1..3 it is edited in.
+std::optional<RoomEqChannel> findRoomEqChannel(int eqChannel, int scene);
 // "musicLeft, musicRight, ..., scene[S].mainL .. scene[S].surroundR"
 std::string roomEqChannelList();
 

@@ -16,4 +16,11 @@ inline std::string fixedText(double value, int decimals) {
     return std::string(text, r.ptr);
 }
 
+// The shortest text that reads back as the same double, also locale-free.
+inline std::string shortestText(double value) {
+    char text[64];
+    const auto r = std::to_chars(text, text + sizeof text, value);
+    return r.ec == std::errc() ? std::string(text, r.ptr) : "?";
+}
+
 } // namespace kesmo

@@ -7,6 +7,7 @@
 #include "filters/CFStatic.h"
 #include "pages/PageHost.h"
 #include "resources/Skin.h"
+#include "shell/ConnectionControl.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -47,12 +48,8 @@ ControlFactory stripFactory() {
 
 namespace {
 
-struct BandTypeTip {
-    const char* chinese;
-    const char* english;
-};
-constexpr BandTypeTip kBandTypeTitle{"频段类型", "Band type"};
-constexpr BandTypeTip kBandTypeTips[] = {
+constexpr UiText kBandTypeTitle{"频段类型", "Band type"};
+constexpr UiText kBandTypeTips[] = {
     {"BY：旁通，该频段不起作用", "BY: bypassed, the band does nothing"},
     {"P：峰值，在频率附近提升或衰减，宽窄由Q值决定",
      "P: peak, lifts or cuts around its frequency, as narrow as its Q"},
@@ -60,16 +57,13 @@ constexpr BandTypeTip kBandTypeTips[] = {
     {"HS：高架，提升或衰减频率以上的声音", "HS: high shelf, lifts or cuts above its frequency"},
 };
 
-QString tipText(const BandTypeTip& tip, bool chinese) {
-    return QString::fromUtf8(chinese ? tip.chinese : tip.english);
-}
-
 } // namespace
 
 void explainBandTypes(QComboBox& list, bool chinese) {
-    QString whole = tipText(kBandTypeTitle, chinese);
+    QString whole = QString::fromUtf8(kBandTypeTitle.pick(chinese));
     for (int i = 0; i < static_cast<int>(std::size(kBandTypeTips)); ++i) {
-        const QString line = tipText(kBandTypeTips[static_cast<std::size_t>(i)], chinese);
+        const QString line =
+            QString::fromUtf8(kBandTypeTips[static_cast<std::size_t>(i)].pick(chinese));
         whole += QLatin1Char('\n') + line;
         if (i < list.count())
             list.setItemData(i, line, Qt::ToolTipRole);

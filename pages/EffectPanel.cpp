@@ -178,9 +178,8 @@ void EffectPanel::refreshTexts() {
         {m_controls.resetButton, "EQ重置", "EQ Reset"},
     };
     applyTexts(shared);
-    const PageText signs[] = {{m_controls.wetToggle, kSignTipChinese, kSignTipEnglish},
-                              {m_controls.dryToggle, kSignTipChinese, kSignTipEnglish}};
-    applyToolTips(signs);
+    const int signs[] = {m_controls.wetToggle, m_controls.dryToggle};
+    explainSignToggles(signs);
     m_row.refreshTexts();
 }
 

@@ -297,10 +297,7 @@ void MainDlg::showGroup(int tab) {
 
 void MainDlg::refreshTexts() {
     PageDlg::refreshTexts();
-    for (int id : kSignToggles) {
-        const PageText tip{id, kSignTipChinese, kSignTipEnglish};
-        applyToolTips({&tip, 1});
-    }
+    explainSignToggles(kSignToggles);
     m_row.refreshTexts();
     applyGroupTexts();
 }

@@ -1,5 +1,6 @@
 #include "pages/MeasurementOverlay.h"
 
+#include "controls/DialogSeam.h"
 #include "filters/BandSets.h"
 #include "filters/Filter.h"
 #include "filters/KTVEQ.h"
@@ -9,7 +10,6 @@
 #include "pages/FitEqDialog.h"
 #include "pages/MeasurementTexts.h"
 #include "pages/PageHost.h"
-#include "controls/DialogSeam.h"
 
 #include <QFileInfo>
 #include <QMenu>
@@ -24,9 +24,6 @@ using namespace measurement_texts;
 const QColor kMeasuredColour(80, 160, 255);
 const QColor kPredictedColour(255, 200, 0);
 const QColor kTargetColour(220, 110, 255);
-
-constexpr std::array<const char*, layout::kOutputChannels> kOutputNames = {
-    "mainL", "mainR", "center", "sub", "rearL", "rearR", "surroundL", "surroundR"};
 
 bool isOutput(int channel) {
     return channel >= layout::kEqOutputFirst &&
@@ -218,28 +215,11 @@ void MeasurementOverlay::applyBands(GraphView* graph, const std::vector<EqBandCo
 }
 
 std::optional<RoomEqChannel> MeasurementOverlay::roomChannel(const GraphView* graph) const {
+    // Rooms are measured through the music, microphone and output channels, not the effects.
     const int channel = graph->channel();
-    std::string name;
-    switch (channel) {
-    case layout::kEqMusicLeft:
-        name = "musicLeft";
-        break;
-    case layout::kEqMusicRight:
-        name = "musicRight";
-        break;
-    case layout::kEqMic1:
-        name = "mic1";
-        break;
-    case layout::kEqMic2:
-        name = "mic2";
-        break;
-    default:
-        if (!isOutput(channel))
-            return std::nullopt;
-        name = "scene[" + std::to_string(m_host.store().working.byte(layout::image::kSceneSelect)) +
-               "]." + kOutputNames[static_cast<std::size_t>(channel - layout::kEqOutputFirst)];
-    }
-    return findRoomEqChannel(name);
+    if (channel == layout::kEqEchoA || channel == layout::kEqEchoB || channel == layout::kEqReverb)
+        return std::nullopt;
+    return findRoomEqChannel(channel, m_host.store().working.byte(layout::image::kSceneSelect));
 }
 
 void MeasurementOverlay::importFilters(GraphView* graph) {

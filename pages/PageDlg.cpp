@@ -112,11 +112,14 @@ void PageDlg::applyTexts(std::span<const PageText> table) {
         setControlText(control(t.id), QString::fromUtf8(chinese ? t.chinese : t.english));
 }
 
-void PageDlg::applyToolTips(std::span<const PageText> table) {
+void PageDlg::explainSignToggles(std::span<const int> ids) {
     const bool chinese = m_host.languageFlag() != 0;
-    for (const PageText& t : table)
-        if (QWidget* w = control(t.id))
-            w->setToolTip(QString::fromUtf8(chinese ? t.chinese : t.english));
+    const char* tip = chinese
+                          ? "极性：+ 按原相位混入，− 反相混入；单击切换"
+                          : "Polarity: + mixes this level in as it is, − inverted; click to switch";
+    for (int id : ids)
+        if (QWidget* w = control(id))
+            w->setToolTip(QString::fromUtf8(tip));
 }
 
 void PageDlg::keyPressEvent(QKeyEvent* event) {

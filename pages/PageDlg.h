@@ -16,11 +16,6 @@ struct PageText {
     const char* english;
 };
 
-// What a sign toggle beside a level does, for its tooltip.
-inline constexpr const char* kSignTipChinese = "极性：+ 按原相位混入，− 反相混入；单击切换";
-inline constexpr const char* kSignTipEnglish =
-    "Polarity: + mixes this level in as it is, − inverted; click to switch";
-
 // Sets the caption a control shows: a label's or button's text, a group box's title.
 void setControlText(QWidget* control, const QString& text);
 // The caption a control shows, read back the same way.
@@ -51,8 +46,8 @@ protected:
     // The page's caption table, applied by refreshTexts.
     virtual std::span<const PageText> texts() const { return {}; }
     void applyTexts(std::span<const PageText> table);
-    // Tooltips in both languages, by control id.
-    void applyToolTips(std::span<const PageText> table);
+    // The tooltip of the sign toggles beside levels: what + and − do.
+    void explainSignToggles(std::span<const int> ids);
 
     // Enter and Escape only take the focus to the page, which commits an edit being typed in;
     // neither closes anything.

@@ -259,6 +259,26 @@ TEST(RoomEqChannels, NamesAddressTheirBandRecords) {
                              "scene[1].main", "scene[1]", "scene[12].sub", "", "musicLeft.eq"})
         EXPECT_FALSE(findRoomEqChannel(name)) << name;
 
+    // The channel a graph shows finds the same channel as its name.
+    struct ByNumber {
+        int eqChannel, scene;
+        const char* name; // nullptr: none
+    };
+    for (const ByNumber& b : {ByNumber{kEqMusicRight, 2, "musicRight"},
+                              {kEqMic1, 0, "mic1"},
+                              {kEqOutputFirst + 4, 3, "scene[3].rearL"},
+                              {kEqOutputFirst + 7, 1, "scene[1].surroundR"},
+                              {kEqOutputFirst, 0, nullptr},
+                              {kEqOutputFirst + 8, 1, nullptr},
+                              {-1, 1, nullptr}}) {
+        const std::optional<RoomEqChannel> found = findRoomEqChannel(b.eqChannel, b.scene);
+        ASSERT_EQ(found.has_value(), b.name != nullptr) << b.eqChannel << " " << b.scene;
+        if (found) {
+            EXPECT_EQ(found->name, b.name);
+            EXPECT_EQ(found->firstBand, channel(b.name).firstBand);
+        }
+    }
+
     auto image = patterned();
     image->setByte(image::kMicLink, 1);
     EXPECT_TRUE(followsLink(channel("mic2"), image->snapshot()));
