@@ -101,9 +101,20 @@ int Command::feedBytes(int transport, std::span<const std::uint8_t> bytes) {
         return 0;
     m_inFlight = &inFlightRecord(transport);
     Frame& rx = receiveRecord(transport);
-    for (const std::uint8_t byte : bytes)
-        if (acceptByte(rx, byte) == Step::Done)
-            return completeFrame(rx);
+    for (const std::uint8_t byte : bytes) {
+        if (acceptByte(rx, byte) != Step::Done)
+            continue;
+        switch (completeFrame(rx)) {
+        case Received::Completed:
+            return 1;
+        case Received::Failed:
+            return 0;
+        case Received::Stray:
+            // The reply may follow in the same read.
+            restartHunt(rx);
+            break;
+        }
+    }
     return 0;
 }
 
@@ -150,32 +161,54 @@ Command::Step Command::acceptByte(Frame& rx, std::uint8_t byte) {
     return Step::More;
 }
 
-int Command::completeFrame(Frame& rx) {
+Command::Received Command::completeFrame(Frame& rx) {
     const std::size_t length = rx.word(Frame::kRxLength);
     unsigned sum = 0;
     for (std::size_t i = 2; i <= length + 2; ++i)
         sum += rx[i];
     if (static_cast<std::uint8_t>(sum & 0xFF) != rx[length + 3]) {
         rx.setField(Frame::kRxError, 1);
-        return 0;
+        return Received::Failed;
     }
     if (length == 3 && rx[4] == (*m_inFlight)[4]) {
         const std::uint8_t status = rx[5];
         if (status >= 1 && status <= 3) {
             rx.setField(Frame::kRxError, 1);
-            return 0;
+            return Received::Failed;
         }
         // Store Mode is done: the device stored what it had, which is the mirror.
         if (rx[4] == kWriteName) {
             m_store.reference.assign(m_store.mirror);
             m_store.referenceSystem.assign(m_store.mirrorSystem);
         }
+    } else if (!answersInFlight(rx)) {
+        // Left over from an earlier exchange or an earlier client's session (a device server
+        // keeps what the device said to nobody): it completes nothing and stores nothing, as
+        // a stale mode or system block would overwrite the working copy. Levels are harmless.
+        if (rx[4] == kMeterLevels || rx[4] == kMeterLimits)
+            dispatchFrame(rx);
+        return Received::Stray;
     } else if (!dispatchFrame(rx)) {
         rx.setField(Frame::kRxError, 1);
-        return 0;
+        return Received::Failed;
     }
     endExchange(rx);
-    return 1;
+    return Received::Completed;
+}
+
+bool Command::answersInFlight(const Frame& rx) const {
+    const std::uint8_t code = rx[4];
+    if (code == 0 || code != (*m_inFlight)[4])
+        return false;
+    // These replies name the item they carry; another item answers another request.
+    switch (code) {
+    case kReadNames:
+    case kReadMode:
+    case kRecallMode:
+        return rx[5] == (*m_inFlight)[5];
+    default:
+        return true;
+    }
 }
 
 void Command::endExchange(Frame& rx) {
@@ -248,16 +281,15 @@ bool Command::dispatchFrame(const Frame& frame) {
         break;
     }
     case kReadMode: {
+        // Only the reply naming the mode asked for gets here.
         const int n = data[5];
         const std::span<const std::uint8_t> image(data + 6, kModeImageSize);
         if (n == 0) {
             takeOverWorkingMode(image);
             break;
         }
-        if (n != requested)
-            postNotice(kModeIndexMismatchText, "");
-        if (storedIndex(requested))
-            m_store.storedMode(requested).write(0, image);
+        if (storedIndex(n))
+            m_store.storedMode(n).write(0, image);
         if (n == kStoredModes)
             postMessage(Message::BankArrived);
         break;

@@ -48,8 +48,9 @@ public:
     int feedBytes(int transport, std::span<const std::uint8_t> bytes);
     // Zero-fills the receive record and, when asked, the in-flight record from byte 4 on.
     void resetRecords(int transport, bool alsoInFlight);
-    // Acts on one complete, checksum-correct frame that is not an acknowledgement. Returns
-    // false when the frame is too short for its code; nothing is stored then.
+    // Acts on one complete, checksum-correct frame that is not an acknowledgement and answers
+    // the frame in flight (or carries meter levels). Returns false when the frame is too short
+    // for its code; nothing is stored then.
     bool dispatchFrame(const Frame& frame);
 
     // Meter messages are posted only while the System page is the current page.
@@ -58,8 +59,13 @@ public:
 
 private:
     enum class Step { More, Done, Failed };
+    // A complete frame: the exchange completed, the frame failed (checksum, refusal), or it
+    // answers something else than the frame in flight.
+    enum class Received { Completed, Failed, Stray };
     Step acceptByte(Frame& rx, std::uint8_t byte);
-    int completeFrame(Frame& rx);
+    Received completeFrame(Frame& rx);
+    // Whether a frame that is not an acknowledgement is the reply the frame in flight awaits.
+    bool answersInFlight(const Frame& rx) const;
     void endExchange(Frame& rx);
     // The device's working image replaces ours; the synchroniser may run from now on.
     void takeOverWorkingMode(std::span<const std::uint8_t> image);
@@ -78,8 +84,5 @@ void buildCommand(int code, int arg);
 inline void buildCommand(CommandCode code, int arg) {
     buildCommand(codeValue(code), arg);
 }
-
-// The notice a stored-mode reply raises when it names another mode than was asked for.
-inline constexpr const char* kModeIndexMismatchText = "11";
 
 } // namespace kesmo

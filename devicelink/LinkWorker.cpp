@@ -20,6 +20,8 @@ bool LinkWorker::startThread(std::function<void()> body) {
         return false;
     m_threadAlive = 1;
     m_kill = 0;
+    m_lostError = 0;
+    m_nothingSince.reset();
     try {
         m_thread = std::thread([this, body = std::move(body)] {
             body();
@@ -72,9 +74,21 @@ bool carriesEdit(int code) {
 
 bool LinkWorker::fetch() {
     const bool fetched = fetchFrame();
+    if (fetched)
+        m_nothingSince.reset();
     if (fetched && carriesEdit(inFlight().code()))
         m_command.link().changeUnacknowledged = 1;
     return fetched;
+}
+
+bool LinkWorker::mayAskAgain() {
+    const Clock::TimePoint now = m_ownerClock->now();
+    if (!m_nothingSince)
+        m_nothingSince = now;
+    if (now - *m_nothingSince < kNothingToSendLimit)
+        return true;
+    declareLost();
+    return false;
 }
 
 bool LinkWorker::fetchFrame() {
@@ -95,10 +109,11 @@ bool LinkWorker::fetchFrame() {
     return true;
 }
 
-void LinkWorker::declareLost() {
+void LinkWorker::declareLost(int lineError) {
     // One PortLost per run: a second one would make the owner drop the next port it opened.
     if (m_kill.exchange(1) != 0)
         return;
+    m_lostError = lineError;
     postMessage(Message::PortLost, m_transport, inFlight().field(Frame::kIdentityQuery));
 }
 

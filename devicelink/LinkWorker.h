@@ -6,8 +6,10 @@
 #include "platform/Event.h"
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace kesmo {
@@ -21,8 +23,21 @@ public:
     LinkWorker& operator=(const LinkWorker&) = delete;
 
     bool threadAlive() const { return m_threadAlive.load() != 0; }
+
+    // How long the worker goes on asking for a frame while there is nothing it may send (the
+    // owner has not yet queued the read that follows the identity reply). The owner's thread
+    // runs in real time whatever clock the line has, so its own clock times it.
+    static constexpr Clock::Duration kNothingToSendLimit{10000};
+    // Before start (tests put a fake in).
+    void setOwnerClock(Clock& clock) { m_ownerClock = &clock; }
+    // No reply is longer than a wire area: bytes that keep arriving without completing one
+    // (stray frames, noise) time out as silence does once there are twice that many.
+    static constexpr std::size_t kReplyByteLimit = 2 * Frame::kWireArea;
     // The worker has declared the port lost; it ends at its next pass.
     bool lost() const { return m_kill.load() != 0; }
+    // The errno of the line's failure that made the worker declare the port lost; 0 when the
+    // line did not fail (no reply) or the port is not lost.
+    int lostError() const { return m_lostError.load(); }
 
 protected:
     LinkWorker(Command& command, Clock& clock, ProgressSink* progress, int transportKind);
@@ -39,8 +54,12 @@ protected:
     // device's working mode nothing but queued frames goes out: false then.
     bool fetch();
     bool fetchFrame();
+    // The fetch found nothing to send: true while the worker may ask again; past
+    // kNothingToSendLimit the port is declared lost and false returned.
+    bool mayAskAgain();
     // Once per run: the worker ends, and PortLost carries the frame in flight's identity flag.
-    void declareLost();
+    // `lineError` is the errno of a line that failed.
+    void declareLost(int lineError = 0);
     // The transport's records start clean on every port opened.
     void resetRecords();
 
@@ -57,6 +76,10 @@ protected:
 
 private:
     std::atomic<int> m_threadAlive{0};
+    std::atomic<int> m_lostError{0};
+    Clock* m_ownerClock = &steadyClock();
+    // Since when the fetches have found nothing to send; worker thread only.
+    std::optional<Clock::TimePoint> m_nothingSince;
     std::thread m_thread;
 };
 

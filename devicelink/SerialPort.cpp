@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <system_error>
 
@@ -87,8 +88,13 @@ int SerialPort::open(const std::string& port, unsigned baud, char parity, int da
     m_settings = lineSettingsFor(baud, parity, dataBits, stopBitsCode);
     const LineResult opened = m_line->open(portPath(port));
     m_openError = opened.error;
-    if (!opened.ok())
+    m_openDetail.clear();
+    if (!opened.ok()) {
+        if (const auto* network = dynamic_cast<const NetworkLine*>(m_line.get()))
+            m_openDetail = !network->settingsRefused().empty() ? network->settingsRefused()
+                                                               : portNameProblem(port);
         return 0;
+    }
     m_portNumber = kesmo::portNumber(port);
     m_portInvalid = false;
 
@@ -166,7 +172,7 @@ void SerialPort::run() {
             break;
         case WaitResult::Kind::PortGone:
             markPortInvalid();
-            declareLost();
+            declareLost(EIO);
             break;
         case WaitResult::Kind::Failed:
             // The line can no longer be waited on.
@@ -182,9 +188,9 @@ void SerialPort::run() {
 }
 
 void SerialPort::fetchNext() {
-    // With nothing to send yet the fetch event stays set: the next pass asks again.
-    if (!fetch())
-        return;
+    // With nothing to send the write asks again, within a limit: no pass may leave this event
+    // set for ever, since the wait would then never look at the line again.
+    fetch();
     m_addDataEvent->reset();
     m_writeEvent->set();
 }
@@ -195,7 +201,8 @@ void SerialPort::write() {
     const std::size_t size = inFlight.wireSize();
     // Nothing staged (a cleared record): fetch a frame instead of sending an empty one.
     if (inFlight.code() == 0 || size == 0) {
-        m_addDataEvent->set();
+        if (mayAskAgain())
+            m_addDataEvent->set();
         return;
     }
 
@@ -205,7 +212,7 @@ void SerialPort::write() {
     const LineResult r = m_line->write(std::span(m_writeBuffer.data(), size), m_clock, kWriteWait);
     if (r.kind == LineResult::Kind::Gone) {
         markPortInvalid();
-        declareLost();
+        declareLost(r.error);
     } else if (!r.ok()) {
         report("GetOverlappedResults() in WriteFile()", r.error);
         declareLost();
@@ -224,6 +231,7 @@ void SerialPort::write() {
 
 void SerialPort::read() {
     Frame& rx = receiveRecord();
+    std::size_t fed = 0;
     for (;;) {
         if (m_shutdown->isSet())
             return;
@@ -235,20 +243,14 @@ void SerialPort::read() {
         }
         if (r.kind == LineResult::Kind::Gone) {
             markPortInvalid();
-            declareLost();
+            declareLost(r.error);
             return;
         }
         if (status.waiting == 0) {
             const auto polls = static_cast<std::uint8_t>(rx.field(Frame::kEmptyPolls) + 1);
             rx.setField(Frame::kEmptyPolls, polls);
             if (polls > kEmptyPollLimit) {
-                const auto retries = static_cast<std::uint8_t>(rx.field(Frame::kRetryCount) + 1);
-                if (retries > kTimeoutRetryLimit) {
-                    declareLost();
-                    m_command.resetRecords(transport::kSerial, true);
-                } else {
-                    resend(retries);
-                }
+                replyTimedOut();
                 return;
             }
             m_clock.sleep(kPollSleep);
@@ -265,7 +267,7 @@ void SerialPort::read() {
                 rx.setField(Frame::kRetryCount, retries);
                 if (r.kind == LineResult::Kind::Gone)
                     markPortInvalid();
-                declareLost();
+                declareLost(r.error);
             } else {
                 resend(retries);
             }
@@ -278,6 +280,21 @@ void SerialPort::read() {
             m_line->purge(true, false);
             return;
         }
+        fed += got;
+        if (fed > kReplyByteLimit) {
+            replyTimedOut();
+            return;
+        }
+    }
+}
+
+void SerialPort::replyTimedOut() {
+    const auto retries = static_cast<std::uint8_t>(receiveRecord().field(Frame::kRetryCount) + 1);
+    if (retries > kTimeoutRetryLimit) {
+        declareLost();
+        m_command.resetRecords(transport::kSerial, true);
+    } else {
+        resend(retries);
     }
 }
 

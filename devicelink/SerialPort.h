@@ -42,6 +42,9 @@ public:
     bool isOpen() const { return m_line->isOpen(); }
     // The errno of the last open that failed on the line, 0 after one that succeeded.
     int openError() const { return m_openError; }
+    // What that failure's reason names: what is wrong with a network address, or the line an
+    // RFC 2217 server set instead of the one asked for; empty otherwise.
+    const std::string& openDetail() const { return m_openDetail; }
     int portNumber() const { return m_portNumber; }
     const SerialLine& line() const { return *m_line; }
 
@@ -56,6 +59,8 @@ private:
     void fetchNext();
     void write();
     void read();
+    // Resends the frame in flight, or past the retry limit declares the port lost.
+    void replyTimedOut();
     void resend(std::uint8_t retries);
     void markPortInvalid();
     void report(const char* call, int error);
@@ -69,6 +74,7 @@ private:
     LineSettings m_settings;
     int m_portNumber = 0;
     int m_openError = 0;
+    std::string m_openDetail;
     std::vector<std::uint8_t> m_writeBuffer, m_readBuffer;
     unsigned m_eventMask = 0;
     std::size_t m_bufferSize = 0;

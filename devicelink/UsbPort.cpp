@@ -158,9 +158,8 @@ void UsbPort::run() {
 }
 
 void UsbPort::fetchNext() {
-    // With nothing to send yet the fetch event stays set: the next pass asks again.
-    if (!fetch())
-        return;
+    // With nothing to send the write asks again, within a limit.
+    fetch();
     m_fetchEvent->reset();
     m_writeEvent->set();
 }
@@ -171,7 +170,8 @@ UsbPort::Outcome UsbPort::write() {
     // Nothing staged (a cleared record): fetch a frame instead of sending an empty one.
     if (inFlight.code() == 0 || size == 0) {
         m_writeEvent->reset();
-        m_fetchEvent->set();
+        if (mayAskAgain())
+            m_fetchEvent->set();
         return Outcome::Skipped;
     }
     Event done;
@@ -219,6 +219,7 @@ UsbPort::Outcome UsbPort::read() {
         return Outcome::Failed;
     };
     int emptyPolls = 0;
+    std::size_t fed = 0;
     for (;;) {
         // Close must not wait out a reply time-out, nor see a PortLost it did not ask for.
         if (m_shutdown->isSet())
@@ -238,6 +239,9 @@ UsbPort::Outcome UsbPort::read() {
                 inFlight.setField(Frame::kSent, 0);
                 return Outcome::Done;
             }
+            fed += got;
+            if (fed > kReplyByteLimit)
+                return lost();
         }
         m_clock.sleep(kPollSleep);
     }

@@ -27,8 +27,8 @@ class MessageSink {
 public:
     virtual ~MessageSink() = default;
     virtual void post(Message message, std::intptr_t wParam, std::intptr_t lParam) = 0;
-    // Shows a notice to the user without blocking the caller (the "11" mismatch notice,
-    // open errors of the transports).
+    // Shows a notice to the user without blocking the caller (open errors of the transports,
+    // line errors).
     virtual void postNotice(const char* text, const char* caption) = 0;
 };
 

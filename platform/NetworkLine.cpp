@@ -17,6 +17,8 @@ namespace kesmo {
 namespace {
 
 constexpr std::string_view kTcpScheme = "tcp://", kRfc2217Scheme = "rfc2217://";
+// Option code, command and a four-byte value.
+constexpr std::size_t kSubKept = 6;
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
@@ -26,20 +28,27 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
            });
 }
 
-bool validPort(std::string_view port) {
-    if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) {
-            return std::isdigit(static_cast<unsigned char>(c));
-        }))
-        return false;
-    const int value = std::stoi(std::string(port));
-    return value >= 1 && value <= 65535;
+// What is wrong with a port number, or empty when it is one.
+std::string portProblem(std::string_view port) {
+    if (port.empty())
+        return "the port number is missing (HOST:PORT)";
+    if (!std::all_of(port.begin(), port.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        return "'" + std::string(port) + "' is not a port number";
+    if (port.size() > 5 || std::stoi(std::string(port)) < 1 || std::stoi(std::string(port)) > 65535)
+        return "port " + std::string(port) + " is not in 1..65535";
+    return {};
 }
 
-bool validHost(std::string_view host) {
-    return !host.empty() && std::none_of(host.begin(), host.end(), [](char c) {
-        return std::isspace(static_cast<unsigned char>(c)) || c == '/' || c == '@' || c == '[' ||
-               c == ']';
-    });
+std::string hostProblem(std::string_view host) {
+    if (host.empty())
+        return "the host is missing";
+    if (std::any_of(host.begin(), host.end(), [](char c) {
+            return std::isspace(static_cast<unsigned char>(c)) || c == '/' || c == '@' ||
+                   c == '[' || c == ']';
+        }))
+        return "'" + std::string(host) + "' is not a host name";
+    return {};
 }
 
 // Kinds of socket failure after the connection was up: the far end is gone for all of them.
@@ -144,6 +153,18 @@ std::uint8_t stopSizeCode(StopBits stopBits) {
     return 1;
 }
 
+// The line in the usual short form: "115200 8N1".
+std::string lineNotation(std::uint32_t baud, std::uint32_t dataBits, std::uint32_t parity,
+                         std::uint32_t stopSize) {
+    constexpr std::string_view kParityLetters = "?NOEMS";
+    const char letter = parity < kParityLetters.size() ? kParityLetters[parity] : '?';
+    const std::string stop = stopSize == 1   ? "1"
+                             : stopSize == 2 ? "2"
+                             : stopSize == 3 ? "1.5"
+                                             : "?";
+    return std::to_string(baud) + " " + std::to_string(dataBits) + letter + stop;
+}
+
 bool supportedByUs(std::uint8_t code) {
     return code == telnet::kBinary || code == telnet::kSuppressGoAhead || code == telnet::kComPort;
 }
@@ -154,7 +175,12 @@ bool hasLineScheme(std::string_view name) {
     return startsWithNoCase(name, kTcpScheme) || startsWithNoCase(name, kRfc2217Scheme);
 }
 
-std::optional<LineAddress> parseLineAddress(std::string_view name) {
+std::optional<LineAddress> parseLineAddress(std::string_view name, std::string* problem) {
+    const auto refuse = [&](std::string why) {
+        if (problem)
+            *problem = std::move(why);
+        return std::nullopt;
+    };
     LineAddress address;
     if (startsWithNoCase(name, kTcpScheme)) {
         name.remove_prefix(kTcpScheme.size());
@@ -162,35 +188,47 @@ std::optional<LineAddress> parseLineAddress(std::string_view name) {
         address.scheme = LineAddress::Scheme::Rfc2217;
         name.remove_prefix(kRfc2217Scheme.size());
     } else {
-        return std::nullopt;
+        return refuse("it starts with neither tcp:// nor rfc2217://");
     }
     std::string_view host, port;
     if (name.starts_with('[')) {
         const std::size_t close = name.find(']');
-        if (close == std::string_view::npos || close + 1 >= name.size() || name[close + 1] != ':')
-            return std::nullopt;
+        if (close == std::string_view::npos)
+            return refuse("']' is missing after the IPv6 address");
+        if (close + 1 >= name.size() || name[close + 1] != ':')
+            return refuse("':' and the port number must follow ']'");
         host = name.substr(1, close - 1);
         port = name.substr(close + 2);
-        if (host.empty() || host.find(':') == std::string_view::npos)
-            return std::nullopt;
-        if (!std::all_of(host.begin(), host.end(), [](char c) {
+        if (host.find(':') == std::string_view::npos ||
+            !std::all_of(host.begin(), host.end(), [](char c) {
                 return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
             }))
-            return std::nullopt;
+            return refuse("'" + std::string(host) + "' is not an IPv6 address");
     } else {
         const std::size_t colon = name.find(':');
-        if (colon == std::string_view::npos || name.find(':', colon + 1) != std::string_view::npos)
-            return std::nullopt;
+        if (colon == std::string_view::npos)
+            return refuse("the port number is missing (HOST:PORT)");
+        if (name.find(':', colon + 1) != std::string_view::npos)
+            return refuse("an IPv6 address goes in brackets ([::1]:PORT)");
         host = name.substr(0, colon);
         port = name.substr(colon + 1);
-        if (!validHost(host))
-            return std::nullopt;
+        if (std::string why = hostProblem(host); !why.empty())
+            return refuse(std::move(why));
     }
-    if (!validPort(port))
-        return std::nullopt;
+    if (std::string why = portProblem(port); !why.empty())
+        return refuse(std::move(why));
     address.host = std::string(host);
     address.port = std::string(port);
     return address;
+}
+
+std::string portNameProblem(std::string_view name) {
+    if (name.empty())
+        return "the port is empty";
+    std::string problem;
+    if (hasLineScheme(name) && !parseLineAddress(name, &problem))
+        return problem;
+    return {};
 }
 
 std::unique_ptr<SerialLine> makeLine(std::string_view name) {
@@ -239,6 +277,41 @@ void TelnetCodec::settingsRequests(std::vector<std::uint8_t>& out) const {
     request(kSetParity, std::span(&parity, 1));
     const std::uint8_t stop = stopSizeCode(m_settings.stopBits);
     request(kSetStopSize, std::span(&stop, 1));
+}
+
+bool TelnetCodec::settingsAnswered() const {
+    return std::all_of(m_answers.begin(), m_answers.end(),
+                       [](const std::optional<std::uint32_t>& a) { return a.has_value(); });
+}
+
+std::string TelnetCodec::settingsRefused() const {
+    const std::uint32_t asked[] = {m_settings.baud, static_cast<std::uint32_t>(m_settings.dataBits),
+                                   parityCode(m_settings.parity),
+                                   stopSizeCode(m_settings.stopBits)};
+    std::uint32_t set[4];
+    bool differs = false;
+    for (std::size_t i = 0; i < 4; ++i) {
+        set[i] = m_answers[i].value_or(asked[i]);
+        differs |= set[i] != asked[i];
+    }
+    return differs ? lineNotation(set[0], set[1], set[2], set[3]) : std::string();
+}
+
+void TelnetCodec::subnegotiation() {
+    using namespace telnet;
+    if (m_sub.size() < 3 || m_sub[0] != kComPort)
+        return;
+    const int setting = m_sub[1] - kServerAnswer - kSetBaudRate;
+    if (setting < 0 || setting > 3)
+        return;
+    if (setting == 0) {
+        if (m_sub.size() < 6)
+            return;
+        m_answers[0] = (std::uint32_t{m_sub[2]} << 24) | (std::uint32_t{m_sub[3]} << 16) |
+                       (std::uint32_t{m_sub[4]} << 8) | m_sub[5];
+        return;
+    }
+    m_answers[static_cast<std::size_t>(setting)] = m_sub[2];
 }
 
 void TelnetCodec::setSettings(const LineSettings& settings, std::vector<std::uint8_t>& replies) {
@@ -309,6 +382,7 @@ void TelnetCodec::feed(std::span<const std::uint8_t> in, std::vector<std::uint8_
                 m_state = State::Option;
             } else if (b == kSb) {
                 m_subLength = 0;
+                m_sub.clear();
                 m_state = State::Sub;
             } else {
                 // NOP, go-ahead, break and the like carry nothing for the line.
@@ -320,17 +394,25 @@ void TelnetCodec::feed(std::span<const std::uint8_t> in, std::vector<std::uint8_
             m_state = State::Data;
             break;
         case State::Sub:
-            // The server's answers and notifications (line and modem state) are not needed.
-            if (b == kIac)
+            // Of the server's subnegotiations only the answers to the line settings matter;
+            // notifications (line and modem state) are passed over.
+            if (b == kIac) {
                 m_state = State::SubIac;
-            else
+            } else {
                 ++m_subLength;
+                if (m_sub.size() < kSubKept)
+                    m_sub.push_back(b);
+            }
             break;
         case State::SubIac:
             if (b == kIac) {
                 ++m_subLength;
+                if (m_sub.size() < kSubKept)
+                    m_sub.push_back(b);
                 m_state = State::Sub;
             } else {
+                if (b == kSe)
+                    subnegotiation();
                 m_state = State::Data;
             }
             break;
@@ -344,6 +426,7 @@ NetworkLine::~NetworkLine() {
 
 LineResult NetworkLine::open(const std::string& address) {
     close();
+    m_settingsRefused.clear();
     const std::optional<LineAddress> parsed = parseLineAddress(address);
     if (!parsed)
         return {LineResult::Kind::Failed, EINVAL};
@@ -361,19 +444,31 @@ LineResult NetworkLine::open(const std::string& address) {
     m_codec = TelnetCodec();
     m_replies = m_codec.opening();
     LineResult r = sendReplies();
-    while (r.ok() && !m_codec.comPortAnswered()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            r = {LineResult::Kind::Failed, ETIMEDOUT};
-            break;
+    // Until `done`, or `until` has passed: false then.
+    const auto pumpUntil = [&](const auto& done, std::chrono::steady_clock::time_point until) {
+        while (r.ok() && !done()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            pollfd p{m_socket, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) {
+                r = {LineResult::Kind::Failed, errno};
+                break;
+            }
+            r = pump();
         }
-        pollfd p{m_socket, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) {
-            r = {LineResult::Kind::Failed, errno};
-            break;
-        }
-        r = pump();
+        return true;
+    };
+    if (!pumpUntil([&] { return m_codec.comPortAnswered(); }, deadline) && r.ok())
+        r = {LineResult::Kind::Failed, ETIMEDOUT};
+    // A server that sets the line otherwise than asked would garble every frame.
+    if (r.ok() && m_codec.comPortAgreed()) {
+        pumpUntil([&] { return m_codec.settingsAnswered(); },
+                  std::min(deadline, std::chrono::steady_clock::now() + kSettingsAnswerWait));
+        m_settingsRefused = m_codec.settingsRefused();
+        if (r.ok() && !m_settingsRefused.empty())
+            r = {LineResult::Kind::Failed, EPROTO};
     }
     if (!r.ok()) {
         close();

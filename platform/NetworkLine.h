@@ -2,6 +2,7 @@
 
 #include "platform/SerialLine.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -24,8 +25,12 @@ struct LineAddress {
 
 // True when the name starts with a scheme a network line knows, well formed or not.
 bool hasLineScheme(std::string_view name);
-// The address, or nullopt when the name has no known scheme or is malformed.
-std::optional<LineAddress> parseLineAddress(std::string_view name);
+// The address, or nullopt when the name has no known scheme or is malformed; then `problem`,
+// when given, says what is wrong ("the port number is missing (HOST:PORT)").
+std::optional<LineAddress> parseLineAddress(std::string_view name, std::string* problem = nullptr);
+// What is wrong with a port as a user gives it, or empty: a name and a path are always good, a
+// name with a scheme must be a well-formed address.
+std::string portNameProblem(std::string_view name);
 
 // A network line for a name with a scheme, else a serial line on termios.
 std::unique_ptr<SerialLine> makeLine(std::string_view name);
@@ -36,6 +41,7 @@ inline constexpr std::uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, k
 inline constexpr std::uint8_t kBinary = 0, kSuppressGoAhead = 3, kComPort = 44;
 // COM-PORT-OPTION commands from the client; the server answers with 100 added.
 inline constexpr std::uint8_t kSetBaudRate = 1, kSetDataSize = 2, kSetParity = 3, kSetStopSize = 4;
+inline constexpr std::uint8_t kServerAnswer = 100;
 } // namespace telnet
 
 // The client side of a telnet session that carries binary data and asks for the line settings
@@ -59,16 +65,26 @@ public:
     // The server has answered the COM-PORT-OPTION, either way.
     bool comPortAnswered() const { return m_comPortAnswered; }
     bool comPortAgreed() const { return m_comPortAgreed; }
+    // The server has answered all four line settings asked for.
+    bool settingsAnswered() const;
+    // The line as the server says it set it ("9600 8N1") when that is not what was asked for;
+    // empty while every answer so far matches.
+    std::string settingsRefused() const;
 
 private:
     enum class State { Data, Iac, Option, Sub, SubIac };
     void option(std::uint8_t command, std::uint8_t code, std::vector<std::uint8_t>& replies);
     void settingsRequests(std::vector<std::uint8_t>& out) const;
+    void subnegotiation();
 
     LineSettings m_settings;
     State m_state = State::Data;
     std::uint8_t m_command = 0;
     std::size_t m_subLength = 0;
+    // The start of a subnegotiation, enough for a COM-PORT-OPTION answer.
+    std::vector<std::uint8_t> m_sub;
+    // The server's answers to the line settings, by setting (baud, size, parity, stop bits).
+    std::array<std::optional<std::uint32_t>, 4> m_answers;
     // Options we offered (WILL) or asked for (DO) and have not had refused.
     bool m_willSent[256]{}, m_doSent[256]{};
     bool m_comPortAnswered = false, m_comPortAgreed = false;
@@ -80,6 +96,9 @@ private:
 class NetworkLine final : public SerialLine {
 public:
     NetworkLine() = default;
+    // Why the last open of an RFC 2217 line was refused: the line the server set instead of
+    // the one asked for ("9600 8N1"); empty otherwise.
+    const std::string& settingsRefused() const { return m_settingsRefused; }
     ~NetworkLine() override;
 
     LineResult open(const std::string& address) override;
@@ -95,6 +114,9 @@ public:
                      Clock::Duration timeout) override;
 
     static constexpr std::chrono::milliseconds kConnectTimeout{3000};
+    // How long open waits for the answers to the line settings once the server agreed to the
+    // COM-PORT-OPTION; a server that gives none is taken as it is.
+    static constexpr std::chrono::milliseconds kSettingsAnswerWait{1000};
 
 private:
     // Takes in what the socket holds; Gone once the other end closed or reset.
@@ -106,6 +128,7 @@ private:
     int m_socket = -1;
     bool m_telnet = false;
     bool m_closedByPeer = false;
+    std::string m_settingsRefused;
     TelnetCodec m_codec;
     std::vector<std::uint8_t> m_input, m_replies, m_outgoing;
 };

@@ -140,7 +140,7 @@ bool ConnectionControl::tryOpen(int transportKind, const std::string& port, bool
         return false;
     if (linkPort->open(port) == 0) {
         const int error = linkPort->openError();
-        m_attempts.push_back({port, portFailureOf(error), error});
+        m_attempts.push_back({port, portFailureOf(error, port), error, linkPort->openDetail()});
         return false;
     }
     LinkState& link = m_command.link();
@@ -199,11 +199,19 @@ void ConnectionControl::portLost(int transportLost, bool identityQuery) {
     // not close or replace the port now in use.
     if (link.connected == 0 || transportLost != link.transport)
         return;
-    if (LinkPort* failed = portOf(transportLost))
+    LinkPort* failed = portOf(transportLost);
+    if (failed)
         failed->close();
     const std::string lostPort = m_currentPort;
     if (identityQuery) {
-        m_attempts.push_back({lostPort, PortFailure::NoAnswer, 0});
+        // A server that drops the connection at once is no device that keeps silent.
+        const int error = failed ? failed->lostError() : 0;
+        m_attempts.push_back({lostPort,
+                              error != 0 && isNetworkFailure(portFailureOf(error, lostPort))
+                                  ? PortFailure::ClosedAtOnce
+                                  : PortFailure::NoAnswer,
+                              error,
+                              {}});
         if (openNextCandidate(transportLost == transport::kSerial, false))
             return;
         goOffline();

@@ -105,6 +105,11 @@ public:
     virtual void close() = 0;
     // The errno of the last open that failed, 0 when unknown.
     virtual int openError() const { return 0; }
+    // What the reason of that failure names (a malformed address's fault, the line a server
+    // set instead), or empty.
+    virtual std::string openDetail() const { return {}; }
+    // The errno of the line's failure when the worker declared the port lost, else 0.
+    virtual int lostError() const { return 0; }
 };
 
 // The serial line settings Connect opens every port with.
@@ -127,6 +132,18 @@ public:
     int openError() const override {
         if constexpr (requires { m_port.openError(); })
             return m_port.openError();
+        else
+            return 0;
+    }
+    std::string openDetail() const override {
+        if constexpr (requires { m_port.openDetail(); })
+            return m_port.openDetail();
+        else
+            return {};
+    }
+    int lostError() const override {
+        if constexpr (requires { m_port.lostError(); })
+            return m_port.lostError();
         else
             return 0;
     }

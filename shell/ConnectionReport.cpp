@@ -1,6 +1,9 @@
 #include "shell/ConnectionReport.h"
 
+#include "platform/NetworkLine.h"
+
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string_view>
 
@@ -32,6 +35,26 @@ std::string reasonText(const PortAttempt& a, bool chinese) {
                          "again.";
     case PortFailure::Missing:
         return chinese ? "端口不存在。" : "the port does not exist.";
+    case PortFailure::BadAddress:
+        return (chinese ? "地址格式不对：" : "the address is malformed: ") + a.detail +
+               (chinese ? "。" : ".");
+    case PortFailure::UnknownHost:
+        return chinese ? "主机名无法解析。" : "the host name is unknown.";
+    case PortFailure::Refused:
+        return chinese ? "连接被拒绝（该端口没有服务在监听）。"
+                       : "the connection was refused (nothing listens on that port).";
+    case PortFailure::NoAnswerInTime: {
+        const std::string seconds = std::to_string(
+            std::chrono::duration_cast<std::chrono::seconds>(NetworkLine::kConnectTimeout).count());
+        return chinese ? seconds + " 秒内没有应答。" : "no answer within " + seconds + " s.";
+    }
+    case PortFailure::ClosedAtOnce:
+        return chinese ? "服务器立即关闭了连接（该线路可能正被另一客户端占用）。"
+                       : "the server closed the connection at once (another client may hold "
+                         "the line).";
+    case PortFailure::SettingsRefused:
+        return chinese ? "服务器把线路设为 " + a.detail + "，而不是 115200 8N1。"
+                       : "the server set the line to " + a.detail + ", not 115200 8N1.";
     case PortFailure::Other:
         break;
     }
@@ -57,6 +80,48 @@ PortFailure portFailureOf(int error) {
     }
 }
 
+PortFailure portFailureOf(int error, const std::string& port) {
+    if (!hasLineScheme(port))
+        return portFailureOf(error);
+    switch (error) {
+    case EINVAL:
+        return PortFailure::BadAddress;
+    case ENXIO:
+        return PortFailure::UnknownHost;
+    case ECONNREFUSED:
+        return PortFailure::Refused;
+    case ETIMEDOUT:
+        return PortFailure::NoAnswerInTime;
+    case EIO:
+    case ECONNRESET:
+    case EPIPE:
+        return PortFailure::ClosedAtOnce;
+    case EPROTO:
+        return PortFailure::SettingsRefused;
+    default:
+        return PortFailure::Other;
+    }
+}
+
+bool isNetworkFailure(PortFailure why) {
+    switch (why) {
+    case PortFailure::BadAddress:
+    case PortFailure::UnknownHost:
+    case PortFailure::Refused:
+    case PortFailure::NoAnswerInTime:
+    case PortFailure::ClosedAtOnce:
+    case PortFailure::SettingsRefused:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string attemptText(const PortAttempt& attempt, int languageFlag) {
+    const bool chinese = languageFlag != 0;
+    return portDisplayName(attempt.port) + (chinese ? "：" : ": ") + reasonText(attempt, chinese);
+}
+
 std::string portDisplayName(const std::string& port) {
     if (std::string_view(port).starts_with(kDevPrefix))
         return port.substr(kDevPrefix.size());
@@ -69,7 +134,7 @@ std::string connectFailureText(const std::vector<PortAttempt>& attempts, int lan
     if (!attempts.empty())
         text += "\n";
     for (const PortAttempt& a : attempts)
-        text += "\n" + portDisplayName(a.port) + (chinese ? "：" : ": ") + reasonText(a, chinese);
+        text += "\n" + attemptText(a, languageFlag);
     return text;
 }
 

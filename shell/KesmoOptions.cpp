@@ -1,5 +1,8 @@
 #include "shell/KesmoOptions.h"
 
+#include "platform/NetworkLine.h"
+#include "platform/WindowSystem.h"
+
 namespace kesmo {
 
 namespace {
@@ -65,6 +68,8 @@ KesmoOptions parseKesmoOptions(const std::vector<std::string>& arguments) {
             const std::optional<std::string> port = value("--port");
             if (!port || port->empty())
                 return failure("--port needs a port name, path or address");
+            if (const std::string problem = portNameProblem(*port); !problem.empty())
+                return failure("--port " + *port + ": " + problem);
             options.port = *port;
         } else if (named("--language")) {
             const std::optional<std::string> language = value("--language");
@@ -82,6 +87,49 @@ KesmoOptions parseKesmoOptions(const std::vector<std::string>& arguments) {
         }
     }
     return options;
+}
+
+bool displayMissing(const std::vector<std::string>& arguments, const EnvironmentLookup& lookup) {
+    const auto set = [&](const char* name) {
+        const char* value = lookup(name);
+        return value != nullptr && *value != '\0';
+    };
+    std::string platforms;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        // An X display named on the command line.
+        if ((a == "-display" || a == "--display") && i + 1 < arguments.size())
+            return false;
+        if ((a == "-platform" || a == "--platform") && i + 1 < arguments.size())
+            platforms = arguments[i + 1];
+    }
+    if (platforms.empty() && set("QT_QPA_PLATFORM"))
+        platforms = lookup("QT_QPA_PLATFORM");
+    if (platforms.empty())
+        platforms = kDefaultQtPlatform;
+    // A list of platforms is tried in turn, each "name:options".
+    std::size_t start = 0;
+    while (start <= platforms.size()) {
+        std::size_t end = platforms.find(';', start);
+        if (end == std::string::npos)
+            end = platforms.size();
+        const std::string entry = platforms.substr(start, end - start);
+        const std::string name = entry.substr(0, entry.find(':'));
+        start = end + 1;
+        if (name.empty())
+            continue;
+        if (name == "xcb") {
+            if (set("DISPLAY"))
+                return false;
+        } else if (name.rfind("wayland", 0) == 0) {
+            if (set("WAYLAND_DISPLAY"))
+                return false;
+        } else {
+            // offscreen, minimal, vnc, eglfs, linuxfb and the like need no display server.
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string kesmoHelpText() {

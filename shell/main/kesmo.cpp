@@ -2,10 +2,11 @@
 #include "shell/KesmoOptions.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
-    const kesmo::KesmoOptions options =
-        kesmo::parseKesmoOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const kesmo::KesmoOptions options = kesmo::parseKesmoOptions(arguments);
     switch (options.action) {
     case kesmo::KesmoOptions::Action::Help:
         std::fputs(kesmo::kesmoHelpText().c_str(), stdout);
@@ -18,6 +19,10 @@ int main(int argc, char** argv) {
         return 2;
     case kesmo::KesmoOptions::Action::Run:
         break;
+    }
+    if (kesmo::displayMissing(arguments, [](const char* name) { return std::getenv(name); })) {
+        std::fprintf(stderr, "kesmo: %s\n", kesmo::kNoDisplayText);
+        return 1;
     }
     kesmo::KesmoApp app(argc, argv, options);
     return app.exec();

@@ -28,6 +28,14 @@ TEST(VenueFile, RoomsCommentsAndRefusals) {
         {"three fields", "a ttyS0 extra\n", {}, "line 1: expected NAME ADDRESS"},
         {"a name that is no file name", "../up ttyS0\n", {}, "line 1: '../up' is not a room name"},
         {"nothing but comments", "# none\n", {}, "no rooms"},
+        {"an address without its port",
+         "a ttyS0\nb tcp://10.0.0.5\n",
+         {},
+         "line 2: tcp://10.0.0.5: the port number is missing (HOST:PORT)"},
+        {"an address with port 0",
+         "a rfc2217://h:0\n",
+         {},
+         "line 1: rfc2217://h:0: port 0 is not in 1..65535"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -48,6 +56,8 @@ TEST_F(VenueCommandTest, RefusedBeforeAnyRoomIsContacted) {
     std::ofstream(venue) << "a /nonexistent/ttyA\nb /nonexistent/ttyB\n";
     const std::string broken = path("broken.txt");
     std::ofstream(broken) << "a ttyS0\na ttyS1\n";
+    const std::string badAddress = path("bad.txt");
+    std::ofstream(badAddress) << "a ttyS0\n# spare\nb tcp://[::1]47203\n";
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -57,6 +67,10 @@ TEST_F(VenueCommandTest, RefusedBeforeAnyRoomIsContacted) {
         {{"venue", broken, "status"},
          5,
          "kesmo-cli venue: {broken}: line 2: room 'a' is already on line 1\n"},
+        {{"venue", badAddress, "status"},
+         5,
+         "kesmo-cli venue: {bad}: line 3: tcp://[::1]47203: ':' and the port number must follow "
+         "']'\n"},
         {{"venue", path("missing.txt"), "status"},
          5,
          "kesmo-cli venue: {missing}: File read Error\n"},
@@ -79,7 +93,8 @@ TEST_F(VenueCommandTest, RefusedBeforeAnyRoomIsContacted) {
     for (const Case& c : cases) {
         std::string expected = c.err;
         for (const auto& [key, value] : {std::pair<std::string, std::string>{"{broken}", broken},
-                                         {"{missing}", path("missing.txt")}})
+                                         {"{missing}", path("missing.txt")},
+                                         {"{bad}", badAddress}})
             if (const std::size_t at = expected.find(key); at != std::string::npos)
                 expected.replace(at, key.size(), value);
         const kesmo::cli::testing::Outcome o = runArgs(c.args);

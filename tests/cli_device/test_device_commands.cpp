@@ -1,6 +1,7 @@
 #include "model/FieldCatalogue.h"
 #include "model/Presets.h"
 #include "tests/cli_device/DeviceCommandFixture.h"
+#include "tests/cli_device/StrayFrames.h"
 
 #include <numeric>
 
@@ -181,6 +182,44 @@ TEST_F(DeviceCommandTest, FaultsAimedAtEachPhase) {
         }
         std::filesystem::remove(file + ".dia");
     }
+}
+
+// A frame left over from an earlier session, just before the awaited reply, neither completes
+// the exchange nor lands in the model; the command goes on as if it had not come.
+TEST_F(DeviceCommandTest, StrayFramesBeforeRepliesChangeNothing) {
+    // A command that waited for ever would otherwise keep the test from ending.
+    cli::deviceEnvironment().sessionLimit = std::chrono::seconds(20);
+    for (const test::StrayCase& c : test::strayCases()) {
+        SimDevice device;
+        test::expectStrayCaseClean(
+            c, device.engine, [&](std::vector<std::string> args) { return run(device, args); },
+            path("bank"));
+    }
+}
+
+// The fault a session reported against kesmo-sim, as its command line gives it.
+TEST_F(DeviceCommandTest, StatusWithAStrayMeterReplyBeforeTheIdentityReply) {
+    cli::deviceEnvironment().sessionLimit = std::chrono::seconds(20);
+    SimDevice device;
+    std::string error;
+    const auto rule =
+        sim::parseFaultRule("GarbagePrefix:FF550E000CB9A28B747F96ADC4B59E877044@127/1", error);
+    ASSERT_TRUE(rule) << error;
+    device.engine.addFault(*rule);
+    const Outcome o = run(device, {"status"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(device.engine.count(127), 1u) << "answered the first time";
+}
+
+// Every state of the link ends: a command whose device takes longer than the command's limit
+// stops there with its exit status.
+TEST_F(DeviceCommandTest, ACommandStopsAtItsOverallLimit) {
+    cli::deviceEnvironment().sessionLimit = std::chrono::seconds(1);
+    SimDevice device;
+    device.engine.addFault({sim::Fault::delay(std::chrono::milliseconds(3000)), 127, 1});
+    const Outcome o = run(device, {"status"});
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.err, "kesmo-cli status: no result within 1 s\n");
 }
 
 TEST_F(DeviceCommandTest, SetRefusesBytesNoParameterChangeCarries) {

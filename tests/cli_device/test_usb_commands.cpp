@@ -3,6 +3,7 @@
 #include "platform/Ch9326.h"
 #include "platform/FakeCh9326Bridge.h"
 #include "tests/cli/CliRun.h"
+#include "tests/cli_device/StrayFrames.h"
 #include "tests/connection/ConnectionTestSupport.h"
 #include "tests/e2e/SimBridge.h"
 #include "tools/kesmo-cli/DeviceCommands.h"
@@ -68,6 +69,18 @@ TEST_F(UsbCommandTest, ReadAndSetGoThroughTheBridge) {
     const Outcome set = runArgs({"set", "musicLeft.eq[1].gain=131"});
     ASSERT_EQ(set.status, 0) << set.err;
     EXPECT_EQ(engine.state().working[gain], 131);
+}
+
+TEST_F(UsbCommandTest, StrayFramesBeforeRepliesChangeNothing) {
+    cli::deviceEnvironment().sessionLimit = std::chrono::seconds(40);
+    const sim::DeviceState initial = engine.state();
+    for (const test::StrayCase& c : test::strayCases()) {
+        engine.clearFaults();
+        engine.setState(initial);
+        test::expectStrayCaseClean(
+            c, engine, [&](const std::vector<std::string>& args) { return runArgs(args); },
+            path("bank"));
+    }
 }
 
 } // namespace

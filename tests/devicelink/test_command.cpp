@@ -102,16 +102,16 @@ TEST_F(CommandTest, ReceiveStateMachineOverByteStreams) {
         {"refusal 2", "FF 55 04 00 03 07 78 06 8C", {"FF 55 03 00 03 02 08"}, {0}, true},
         {"refusal 3", "FF 55 04 00 03 07 78 06 8C", {"FF 55 03 00 03 03 09"}, {0}, true},
         {"checksum error", "FF 55 03 00 7F 00 82", {"FF 55 04 00 7F 01 00 85"}, {0}, true},
-        {"acknowledgement shape for another code is dispatched and completes",
+        {"an acknowledgement of another code than the one in flight answers nothing",
          "FF 55 03 00 0C 01 10",
          {"FF 55 03 00 03 00 06"},
-         {1},
-         false},
-        {"a refusal of another code than the one in flight is no refusal: it is dispatched",
+         {0},
+         true},
+        {"a refusal of another code than the one in flight is no refusal and answers nothing",
          "FF 55 03 00 0C 01 10",
          {"FF 55 03 00 03 02 08"},
-         {1},
-         false},
+         {0},
+         true},
         {"frame too short for its code completes nothing",
          "FF 55 04 00 03 07 78 06 8C",
          {"FF 55 03 00 0C 01 10"},
@@ -284,7 +284,8 @@ TEST_F(CommandTest, IdentityAndNames) {
     for (const Case& c : cases) {
         Bytes data{c.n};
         data.insert(data.end(), name.begin(), name.end());
-        EXPECT_EQ(receive(hex("FF 55 03 00 80 00 83"), frameBytes(128, data)), 1);
+        // Each reply answers the request for its own name.
+        EXPECT_EQ(receive(frameBytes(128, {c.n}), frameBytes(128, data)), 1);
         if (c.target) {
             EXPECT_EQ(c.target->byte(0), name[0]) << int(c.n);
             EXPECT_EQ(c.target->byte(19), name[19]) << int(c.n);
@@ -341,12 +342,13 @@ TEST_F(CommandTest, ModesAndRecall) {
     EXPECT_EQ(store->storedMode(3).byte(1000), image[1000]);
     EXPECT_TRUE(sink.notices().empty());
 
-    // A reply naming another mode is stored under the mode asked for, with the notice.
-    EXPECT_EQ(receive(readMode(6), modeReply(9)), 1);
-    EXPECT_EQ(store->storedMode(6).byte(5), image[5]);
+    // A reply naming another mode is not the reply: nothing is stored until the right one.
+    EXPECT_EQ(receive(readMode(6), modeReply(9)), 0);
+    EXPECT_EQ(store->storedMode(6).byte(5), 0);
     EXPECT_EQ(store->storedMode(9).byte(5), 0);
-    ASSERT_EQ(sink.notices().size(), 1u);
-    EXPECT_EQ(sink.notices()[0].first, "11");
+    EXPECT_EQ(feed(modeReply(6)), 1);
+    EXPECT_EQ(store->storedMode(6).byte(5), image[5]);
+    EXPECT_TRUE(sink.notices().empty());
 
     EXPECT_EQ(receive(readMode(21), modeReply(21)), 1);
     EXPECT_EQ(store->storedMode(21).byte(7), image[7]);
@@ -362,6 +364,85 @@ TEST_F(CommandTest, ModesAndRecall) {
     EXPECT_EQ(sink.posted(), (std::vector<Posted>{{Message::WorkingModeArrived, 0, 0},
                                                   {Message::BankArrived, 0, 0},
                                                   {Message::WorkingModeArrived, 0, 0}}));
+}
+
+// A complete frame that is not the reply to the frame in flight (left over from an earlier
+// exchange, or from an earlier client of a device server) completes nothing and stores nothing;
+// only meter levels are taken. The reply after it, in the same read or a later one, completes.
+TEST_F(CommandTest, AStrayFrameNeitherCompletesTheExchangeNorIsStored) {
+    const Bytes stale = pattern(kModeImageSize, 77);
+    auto modeReply = [&](std::uint8_t code, std::uint8_t n) {
+        Bytes data{n};
+        data.insert(data.end(), stale.begin(), stale.end());
+        return frameBytes(code, data);
+    };
+    const Bytes meters = hex("FF 55 0E 00 0C B9 A2 8B 74 7F 96 AD C4 B5 9E 87 70 44");
+    const Bytes identity = hex("FF 55 03 00 7F 00 82");
+    const Bytes identityReply = hex("FF 55 04 00 7F 01 00 84");
+    const Bytes change = hex("FF 55 08 00 03 07 78 06 8C 00 00 1C");
+    const Bytes changeAck = hex("FF 55 03 00 03 00 06");
+    struct Case {
+        const char* what;
+        Bytes request, stray, reply;
+    };
+    const Case cases[] = {
+        {"meter levels before the identity reply", identity, meters, identityReply},
+        {"a working mode before the identity reply", identity, modeReply(130, 0), identityReply},
+        {"a system block before the identity reply", identity,
+         frameBytes(129, pattern(kSystemBlockSize, 5)), identityReply},
+        {"the working mode before stored mode 5", frameBytes(130, {5}), modeReply(130, 0),
+         modeReply(130, 5)},
+        {"stored mode 4 before stored mode 5", frameBytes(130, {5}), modeReply(130, 4),
+         modeReply(130, 5)},
+        {"a recalled mode before stored mode 5", frameBytes(130, {5}), modeReply(133, 2),
+         modeReply(130, 5)},
+        {"name 0 before name 3", frameBytes(128, {3}), frameBytes(128, pattern(21, 0)),
+         frameBytes(128,
+                    [] {
+                        Bytes b = pattern(21, 1);
+                        b[0] = 3;
+                        return b;
+                    }())},
+        {"meter levels before a change's acknowledgement", change, meters, changeAck},
+        {"a working mode before a change's acknowledgement", change, modeReply(130, 0), changeAck},
+        {"the identity reply before a change's acknowledgement", change, identityReply, changeAck},
+    };
+    for (const bool sameRead : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (sameRead ? ", in one read" : ""));
+            store = std::make_unique<ParamStore>();
+            link = std::make_unique<LinkState>();
+            link->transport = transport::kSerial;
+            link->awaitingWorkingMode = 1;
+            command = std::make_unique<Command>(*store, *link);
+            putInFlight(c.request);
+            const bool isMeters = c.stray == meters;
+            if (sameRead) {
+                Bytes both = c.stray;
+                both.insert(both.end(), c.reply.begin(), c.reply.end());
+                EXPECT_EQ(feed(both), 1);
+            } else {
+                EXPECT_EQ(feed(c.stray), 0);
+                EXPECT_EQ(inFlight(), [&] {
+                    Frame f;
+                    std::copy(c.request.begin(), c.request.end(), f.data());
+                    return f;
+                }()) << "the frame in flight stays as it was";
+                EXPECT_EQ(feed(c.reply), 1);
+            }
+            EXPECT_EQ(link->awaitingWorkingMode, 1);
+            EXPECT_EQ(store->working.byte(100), 0) << "no stray byte in the working copy";
+            EXPECT_EQ(store->workingSystem.byte(30), 0);
+            EXPECT_EQ(store->working.byte(1), 0);
+            for (int n = 1; n <= kStoredModes; ++n) {
+                if (c.reply[4] == 130 && n == 5)
+                    continue;
+                ASSERT_EQ(store->storedMode(n).byte(100), 0) << "stored mode " << n;
+                ASSERT_EQ(store->storedSystem(n).byte(30), 0) << "stored mode " << n;
+            }
+            EXPECT_EQ(link->lamps.levels[0], isMeters ? 0xB9 : 200);
+        }
+    }
 }
 
 TEST_F(CommandTest, ProcessWideObjectTakesBulkCommands) {

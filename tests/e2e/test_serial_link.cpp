@@ -404,6 +404,86 @@ TEST_F(SerialLinkTest, PausesAfterWritesAndWaitsFollowTheFrameInFlight) {
     EXPECT_GE(clock.waits(Clock::Duration{500}), 1) << "while a short frame is in flight";
 }
 
+// A line on which the device never answers but stray meter replies keep coming: the reply times
+// out as silence does.
+class StrayStreamLine final : public SerialLine {
+public:
+    LineResult open(const std::string&) override {
+        m_open = true;
+        return {};
+    }
+    void close() override { m_open = false; }
+    bool isOpen() const override { return m_open; }
+    int fd() const override { return -1; }
+    LineResult readState() override { return {}; }
+    LineResult writeState(const LineSettings&) override { return {}; }
+    LineResult purge(bool, bool) override { return {}; }
+    LineResult status(LineStatus& out) override {
+        out = {kStray.size(), 0};
+        return {};
+    }
+    LineResult read(std::span<std::uint8_t> out, std::size_t& got) override {
+        got = std::min(out.size(), kStray.size());
+        std::copy_n(kStray.begin(), got, out.begin());
+        return {};
+    }
+    LineResult write(std::span<const std::uint8_t>, Clock&, Clock::Duration) override {
+        ++writes;
+        return {};
+    }
+    std::atomic<int> writes{0};
+
+private:
+    static constexpr std::array<std::uint8_t, 18> kStray{0xFF, 0x55, 0x0E, 0x00, 0x0C, 0xB9,
+                                                         0xA2, 0x8B, 0x74, 0x7F, 0x96, 0xAD,
+                                                         0xC4, 0xB5, 0x9E, 0x87, 0x70, 0x44};
+    bool m_open = false;
+};
+
+TEST_F(SerialLinkTest, AStreamOfStrayFramesTimesOutAsSilenceDoes) {
+    auto line = std::make_unique<StrayStreamLine>();
+    StrayStreamLine& stream = *line;
+    port = std::make_unique<SerialPort>(*command, fakeClock, &progress, std::move(line));
+    ASSERT_EQ(port->open("stream"), 1);
+    {
+        std::lock_guard lock(modelLock());
+        command->queue().clear();
+        buildCommand(CommandCode::ReadIdentity, 0);
+    }
+    ASSERT_EQ(port->start(), 1);
+    ASSERT_TRUE(eventually([&] { return !port->threadAlive(); }));
+    EXPECT_EQ(sink.posted(), (std::vector<Posted>{{Message::PortLost, 1, 1}}));
+    EXPECT_EQ(stream.writes, 3) << "written three times";
+    EXPECT_EQ(link->lamps.levels[0], 0xB9) << "meter levels are taken from a stray reply";
+}
+
+// From the identity reply until the owner queues the read of the device, there is nothing the
+// worker may send; an owner that never does so ends the link after the worker's limit.
+TEST_F(SerialLinkTest, AnOwnerThatNeverQueuesTheReadEndsTheLink) {
+    FakeClock ownerClock;
+    link->awaitingWorkingMode = 1;
+    port = std::make_unique<SerialPort>(*command, steadyClock(), &progress);
+    port->setOwnerClock(ownerClock);
+    ASSERT_EQ(port->open(host->slavePath()), 1);
+    {
+        std::lock_guard lock(modelLock());
+        command->queue().clear();
+        buildCommand(CommandCode::ReadIdentity, 0);
+    }
+    ASSERT_EQ(port->start(), 1);
+    ASSERT_TRUE(eventually([&] { return posted(Message::IdentityArrived); }));
+    ownerClock.advance(LinkWorker::kNothingToSendLimit - Clock::Duration{1000});
+    EXPECT_TRUE(port->threadAlive());
+    ASSERT_TRUE(eventually([&] {
+        ownerClock.advance(Clock::Duration{100});
+        return !port->threadAlive();
+    }));
+    EXPECT_GE(ownerClock.elapsed(), LinkWorker::kNothingToSendLimit);
+    EXPECT_EQ(sink.posted().back(), (Posted{Message::PortLost, 1, 0}));
+    EXPECT_EQ(sink.count(Message::PortLost), 1u);
+    EXPECT_EQ(codes(), (std::vector<std::uint8_t>{127})) << "nothing but the identity query";
+}
+
 TEST_F(SerialLinkTest, OpenFailuresAndReports) {
     SerialPort serial(*command);
     EXPECT_EQ(serial.open("kesmo-no-such-port"), 0);

@@ -144,6 +144,33 @@ TEST_F(UsbLinkTest, AnIdleLinkPollsLevelsAndLimitsInTurn) {
     EXPECT_FALSE(posted(Message::PortLost));
 }
 
+TEST_F(UsbLinkTest, AnOwnerThatNeverQueuesTheReadEndsTheLink) {
+    FakeClock ownerClock;
+    link->awaitingWorkingMode = 1;
+    std::vector<std::string> candidates;
+    ASSERT_EQ(UsbPort::enumerate(candidates), 1);
+    port = std::make_unique<UsbPort>(*command, steadyClock(), &progress);
+    port->setOwnerClock(ownerClock);
+    ASSERT_EQ(port->open(candidates.front()), 1);
+    {
+        std::lock_guard lock(modelLock());
+        command->queue().clear();
+        queue(CommandCode::ReadIdentity, 0);
+    }
+    ASSERT_EQ(port->start(), 1);
+    ASSERT_TRUE(eventually([&] { return posted(Message::IdentityArrived); }));
+    ownerClock.advance(LinkWorker::kNothingToSendLimit - Clock::Duration{1000});
+    EXPECT_TRUE(port->threadAlive());
+    ASSERT_TRUE(eventually([&] {
+        ownerClock.advance(Clock::Duration{100});
+        return !port->threadAlive();
+    }));
+    EXPECT_EQ(sink.posted().back(), (Posted{Message::PortLost, 2, 0}));
+    EXPECT_EQ(sink.count(Message::PortLost), 1u);
+    EXPECT_EQ(engine.count(127), 1u);
+    EXPECT_EQ(engine.frames().size(), 1u) << "nothing but the identity query";
+}
+
 TEST_F(UsbLinkTest, ADeviceThatHangsUpLosesThePort) {
     engine.addFault({sim::Fault::hangUp(), 24, 1});
     connect();

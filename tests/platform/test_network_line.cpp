@@ -161,6 +161,32 @@ TEST(LineAddresses, ParsesSchemesHostsAndPorts) {
     EXPECT_EQ(dynamic_cast<NetworkLine*>(makeLine("ttyUSB0").get()), nullptr);
 }
 
+TEST(LineAddresses, AMalformedAddressSaysWhatIsWrong) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"tcp://127.0.0.1", "the port number is missing (HOST:PORT)"},
+        {"tcp://127.0.0.1:", "the port number is missing (HOST:PORT)"},
+        {"tcp://127.0.0.1:0", "port 0 is not in 1..65535"},
+        {"rfc2217://host:99999", "port 99999 is not in 1..65535"},
+        {"tcp://host:abc", "'abc' is not a port number"},
+        {"tcp://[::1]47203", "':' and the port number must follow ']'"},
+        {"tcp://[::1:47203", "']' is missing after the IPv6 address"},
+        {"tcp://[host]:4001", "'host' is not an IPv6 address"},
+        {"tcp://::1:4001", "an IPv6 address goes in brackets ([::1]:PORT)"},
+        {"tcp://:4001", "the host is missing"},
+        {"tcp://a b:4001", "'a b' is not a host name"},
+    };
+    for (const auto& [text, problem] : cases) {
+        SCOPED_TRACE(text);
+        std::string said;
+        EXPECT_FALSE(parseLineAddress(text, &said));
+        EXPECT_EQ(said, problem);
+        EXPECT_EQ(portNameProblem(text), problem);
+    }
+    for (const char* good : {"ttyUSB0", "/dev/pts/3", "tcp://10.0.0.20:4001", "RFC2217://[::1]:1"})
+        EXPECT_EQ(portNameProblem(good), "") << good;
+    EXPECT_EQ(portNameProblem(""), "the port is empty");
+}
+
 TEST(Telnet, EscapesEveryIacByte) {
     Bytes out;
     TelnetCodec::escape(Bytes{0xFF, 0x55, 0xFF, 0xFF, 0x00}, out);
@@ -378,6 +404,66 @@ TEST(NetworkLine, Rfc2217NegotiatesAtOpenAndEscapesBothWays) {
     // Data from the server comes in with its escapes and notifications taken out.
     peer.send({0xFF, 0xFF, 0x55, kIac, kSb, kComPort, 106, 0x60, kIac, kSe, 0xFF, 0xFF, 0x07});
     EXPECT_EQ(readLine(line, 3), (Bytes{0xFF, 0x55, 0xFF, 0x07}));
+}
+
+// The answer of an RFC 2217 server to one of the line settings: IAC SB COM-PORT-OPTION
+// (100 + setting) value IAC SE.
+Bytes settingAnswer(std::uint8_t setting, const Bytes& value) {
+    Bytes out{kIac, kSb, kComPort, static_cast<std::uint8_t>(kServerAnswer + setting)};
+    out.insert(out.end(), value.begin(), value.end());
+    out.insert(out.end(), {kIac, kSe});
+    return out;
+}
+
+// A server that sets the line otherwise than asked is refused as a port that cannot be opened,
+// and says what it set; one that answers with what was asked, or answers only some settings,
+// is taken.
+TEST(NetworkLine, Rfc2217ServerThatSetsAnotherLineIsRefused) {
+    const Bytes baud115200 = {0x00, 0x01, 0xC2, 0x00};
+    struct Case {
+        const char* what;
+        Bytes baud, size, parity, stop;
+        const char* refused; // empty: opens
+    };
+    const Case cases[] = {
+        {"every setting as asked", baud115200, {8}, {1}, {1}, ""},
+        {"9600 baud", {0x00, 0x00, 0x25, 0x80}, {8}, {1}, {1}, "9600 8N1"},
+        {"seven data bits", baud115200, {7}, {1}, {1}, "115200 7N1"},
+        {"even parity", baud115200, {8}, {3}, {1}, "115200 8E1"},
+        {"two stop bits", baud115200, {8}, {1}, {2}, "115200 8N2"},
+        {"only the baud rate answered, as asked", baud115200, {}, {}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Peer peer;
+        ASSERT_TRUE(peer.valid());
+        std::thread server([&] {
+            peer.accept();
+            peer.send({kIac, kDo, kComPort});
+            // The answers follow the requests, as a server reads them.
+            peer.receive(TelnetCodec().opening().size() + settingsRequests115200().size());
+            Bytes answers = settingAnswer(kSetBaudRate, c.baud);
+            for (const auto& [setting, value] :
+                 {std::pair{kSetDataSize, c.size}, std::pair{kSetParity, c.parity},
+                  std::pair{kSetStopSize, c.stop}})
+                if (!value.empty()) {
+                    const Bytes answer = settingAnswer(setting, value);
+                    answers.insert(answers.end(), answer.begin(), answer.end());
+                }
+            peer.send(answers);
+        });
+        NetworkLine line;
+        const LineResult opened = line.open(peer.address("rfc2217"));
+        server.join();
+        EXPECT_EQ(line.settingsRefused(), c.refused);
+        if (*c.refused == '\0') {
+            EXPECT_TRUE(opened.ok()) << opened.error;
+        } else {
+            EXPECT_EQ(opened.kind, LineResult::Kind::Failed);
+            EXPECT_EQ(opened.error, EPROTO);
+            EXPECT_FALSE(line.isOpen());
+        }
+    }
 }
 
 TEST(NetworkLine, Rfc2217OnAServerThatRefusesTheOptionStillOpens) {

@@ -3,6 +3,12 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <map>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace kesmo::test {
 namespace {
@@ -30,6 +36,9 @@ TEST(KesmoOptions, ArgumentsAndTheirErrors) {
         {{"--language"}, Action::Error, "", std::nullopt},
         {{"--colour"}, Action::Error, "", std::nullopt},
         {{"ttyUSB0"}, Action::Error, "", std::nullopt},
+        {{"--port", "tcp://127.0.0.1:4001"}, Action::Run, "tcp://127.0.0.1:4001", std::nullopt},
+        {{"--port", "tcp://127.0.0.1"}, Action::Error, "", std::nullopt},
+        {{"--port=rfc2217://[::1]47203"}, Action::Error, "", std::nullopt},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -43,6 +52,84 @@ TEST(KesmoOptions, ArgumentsAndTheirErrors) {
         }
         EXPECT_EQ(options.error.empty(), c.action != Action::Error) << shown;
     }
+}
+
+TEST(KesmoOptions, AMalformedAddressSaysWhatIsWrong) {
+    EXPECT_EQ(parseKesmoOptions({"--port", "tcp://10.0.0.2:0"}).error,
+              "--port tcp://10.0.0.2:0: port 0 is not in 1..65535");
+}
+
+TEST(KesmoOptions, AWindowSystemWithoutItsDisplay) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::map<std::string, std::string> environment;
+        bool missing;
+    } const cases[] = {
+        {{}, {}, true},
+        {{}, {{"DISPLAY", ":0"}}, false},
+        {{}, {{"DISPLAY", ""}}, true},
+        {{}, {{"WAYLAND_DISPLAY", "wayland-0"}}, true},
+        {{}, {{"QT_QPA_PLATFORM", "xcb"}}, true},
+        {{}, {{"QT_QPA_PLATFORM", "offscreen"}}, false},
+        {{}, {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "wayland-0"}}, false},
+        {{}, {{"QT_QPA_PLATFORM", "wayland;xcb"}, {"DISPLAY", ":1"}}, false},
+        {{}, {{"QT_QPA_PLATFORM", "wayland;xcb"}}, true},
+        {{}, {{"QT_QPA_PLATFORM", "vnc:size=800x600"}}, false},
+        {{"-platform", "offscreen"}, {{"QT_QPA_PLATFORM", "xcb"}}, false},
+        {{"-platform", "xcb"}, {{"QT_QPA_PLATFORM", "offscreen"}}, true},
+        {{"-display", ":3"}, {}, false},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.arguments)
+            shown += a + " ";
+        for (const auto& [name, value] : c.environment)
+            shown += name + "=" + value + " ";
+        const auto lookup = [&](const char* name) -> const char* {
+            const auto it = c.environment.find(name);
+            return it == c.environment.end() ? nullptr : it->second.c_str();
+        };
+        EXPECT_EQ(displayMissing(c.arguments, lookup), c.missing) << shown;
+    }
+}
+
+// The built program, started where X11 is asked for and no display is set: a message in the
+// language of its other command-line messages and exit status 1, not an abort inside Qt.
+TEST(KesmoProgram, WithoutADisplaySaysSoAndExits) {
+    std::vector<std::string> entries;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (!entry.starts_with("DISPLAY=") && !entry.starts_with("WAYLAND_DISPLAY=") &&
+            !entry.starts_with("QT_QPA_PLATFORM="))
+            entries.push_back(entry);
+    }
+    entries.push_back("QT_QPA_PLATFORM=xcb");
+    std::vector<char*> envp;
+    for (std::string& e : entries)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int err[2];
+    ASSERT_EQ(::pipe(err), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    std::string program = KESMO_PROGRAM, port = "--port=kesmo-no-such-port";
+    char* argv[] = {program.data(), port.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, KESMO_PROGRAM, &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(err[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(err[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": " << text;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << text;
+    EXPECT_EQ(text, std::string("kesmo: ") + kNoDisplayText + "\n");
 }
 
 // The window finding its own ports tries the port of --port before those of KESMO_PORTS.

@@ -1,5 +1,6 @@
 #include "tools/kesmo-cli/Cli.h"
 
+#include "platform/NetworkLine.h"
 #include "tools/kesmo-cli/DeviceCommands.h"
 #include "tools/kesmo-cli/EqCommands.h"
 #include "tools/kesmo-cli/FileCommands.h"
@@ -228,6 +229,9 @@ int runCli(std::span<const std::string> args, std::ostream& out, std::ostream& e
                 inv.options.port = a.substr(a.find('=') + 1);
             if (inv.options.port.empty())
                 optionError = "--port needs a port";
+            else if (const std::string problem = portNameProblem(inv.options.port);
+                     !problem.empty())
+                optionError = "--port " + inv.options.port + ": " + problem;
         } else if (const CommandOption* option = commandOptionNamed(a)) {
             const std::string_view name = option->option;
             std::string value;

@@ -1,6 +1,7 @@
 #include "tools/kesmo-cli/DeviceCommands.h"
 
 #include "devicelink/Delivery.h"
+#include "devicelink/ExchangeTime.h"
 #include "devicelink/SerialPort.h"
 #include "devicelink/UsbPort.h"
 #include "model/FieldCatalogue.h"
@@ -34,7 +35,7 @@ public:
     void showLookup() override {}
     void startBar(int count, const std::string&) override {
         m_barStarted = true;
-        m_bar.start(count, "frames");
+        m_bar.start(count, "frames", m_expectedTimes ? m_expectedTimes(count) : ExpectedTimes{});
     }
     // The transport numbers the frames of a series 1, 2, ...
     void step(int n) override { m_bar.set(n); }
@@ -44,6 +45,15 @@ public:
         m_bar.finish();
         report(m_inv, text);
         ++m_messages;
+    }
+    // Why a network address failed follows the program's own message on its line: a venue
+    // takes a room's last line as its reason.
+    void connectFailed(const std::vector<PortAttempt>& attempts) override {
+        std::string text = kNoDeviceText.english;
+        for (const PortAttempt& a : attempts)
+            if (isNetworkFailure(a.why))
+                text += " " + attemptText(a, 0);
+        showMessage(text);
     }
     std::optional<std::string> saveFile(PresetFileKind, const std::filesystem::path&) override {
         return m_file;
@@ -57,6 +67,11 @@ public:
     int languageFlag() const override { return 0; }
 
     void setFile(std::string file) { m_file = std::move(file); }
+    // What each of the first `count` queued frames is expected to take.
+    using ExpectedTimes = std::vector<std::chrono::milliseconds>;
+    void setExpectedTimes(std::function<ExpectedTimes(int count)> times) {
+        m_expectedTimes = std::move(times);
+    }
     int messages() const { return m_messages; }
     ProgressBar& bar() { return m_bar; }
     // Whether the controller started a bar since the last call.
@@ -68,6 +83,7 @@ private:
     int m_messages = 0;
     ProgressBar m_bar;
     bool m_barStarted = false;
+    std::function<ExpectedTimes(int)> m_expectedTimes;
 };
 
 // The owner's message queue: the transport posts from its thread, the command drains it.
@@ -162,6 +178,9 @@ public:
         m_port.close();
         m_relay.reset();
     }
+    int openError() const override { return m_port.openError(); }
+    std::string openDetail() const override { return m_port.openDetail(); }
+    int lostError() const override { return m_port.lostError(); }
 
 private:
     SerialPort& m_port;
@@ -223,6 +242,7 @@ public:
           m_serial(*m_port, inv), m_usb(*m_usbPort),
           m_control(m_ui, *m_command, m_candidates, m_serial, &m_usb) {
         setMessageSink(&m_queue);
+        m_ui.setExpectedTimes([this](int count) { return expectedTimes(count); });
     }
     ~DeviceSession() {
         disconnect();
@@ -254,7 +274,7 @@ public:
             return;
         std::lock_guard lock(modelLock());
         m_queueTotal = static_cast<int>(m_command->queue().count());
-        m_ui.bar().start(m_queueTotal, "frames");
+        m_ui.bar().start(m_queueTotal, "frames", expectedTimes(m_queueTotal));
     }
     int waitBankSaved() {
         return pumpUntil([&] { return m_bankArrived; });
@@ -265,8 +285,28 @@ public:
     }
 
 private:
+    ConsoleUi::ExpectedTimes expectedTimes(int count) {
+        std::lock_guard lock(modelLock());
+        const CommandQueue& queue = m_command->queue();
+        ConsoleUi::ExpectedTimes times;
+        for (std::size_t i = 0; i < queue.count() && times.size() < static_cast<std::size_t>(count);
+             ++i)
+            times.push_back(expectedExchangeTime(queue.at(i).frame(), m_link->transport));
+        return times;
+    }
+
     int pumpUntil(const std::function<bool()>& done) {
         for (;;) {
+            // The link's own time-outs end every exchange; this only guards against a fault
+            // that would keep the command waiting for ever.
+            if (Steady::now() > m_deadline) {
+                report(m_inv, "no result within " +
+                                  std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                                                     sessionLimit())
+                                                     .count()) +
+                                  " s");
+                return m_identityArrived ? kExitLinkLost : kExitNoDevice;
+            }
             if (m_queueTotal > 0) {
                 std::lock_guard lock(modelLock());
                 m_ui.bar().set(m_queueTotal - static_cast<int>(m_command->queue().count()));
@@ -308,7 +348,15 @@ private:
         return *m_port;
     }
 
+    static std::chrono::milliseconds sessionLimit() {
+        const std::chrono::milliseconds set = deviceEnvironment().sessionLimit;
+        return set.count() > 0 ? set : kSessionLimit;
+    }
+
+    using Steady = std::chrono::steady_clock;
     static constexpr std::chrono::milliseconds kPoll{20};
+    // Twice what a venue gives a room's backup.
+    static constexpr std::chrono::milliseconds kSessionLimit{300000};
 
     Invocation& m_inv;
     ConsoleUi m_ui;
@@ -324,6 +372,7 @@ private:
     ConnectionControl m_control;
     bool m_identityArrived = false, m_workingModeArrived = false, m_bankArrived = false;
     int m_queueTotal = 0;
+    const Steady::time_point m_deadline = Steady::now() + sessionLimit();
 };
 
 int expectOneFile(Invocation& inv) {

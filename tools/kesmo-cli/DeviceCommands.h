@@ -6,6 +6,7 @@
 #include "tools/kesmo-cli/Cli.h"
 #include "tools/kesmo-cli/SetArguments.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ struct DeviceEnvironment {
     std::function<std::vector<std::string>()> usbPaths;  // USB bridges; none when empty
     std::function<bool()> errorIsTerminal;               // whether progress may show
     std::string program; // the kesmo-cli a venue runs for each room; empty: this one
+    // The longest a command may wait for the device, whatever the link does; 0: five minutes.
+    std::chrono::milliseconds sessionLimit{0};
 };
 // Tests replace parts of it before running a command.
 DeviceEnvironment& deviceEnvironment();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <numeric>
 #include <unistd.h>
 
 namespace kesmo::cli {
@@ -23,6 +24,20 @@ bool progressShown(const Options& options) {
     return env.errorIsTerminal ? env.errorIsTerminal() : ::isatty(STDERR_FILENO) == 1;
 }
 
+std::chrono::milliseconds timeLeft(std::span<const std::chrono::milliseconds> expected, int current,
+                                   std::chrono::milliseconds elapsed) {
+    using std::chrono::milliseconds;
+    const auto total = static_cast<int>(expected.size());
+    current = std::clamp(current, 1, std::max(total, 1));
+    const auto begun = expected.begin() + std::min(current - 1, total);
+    const milliseconds doneExpected = std::accumulate(expected.begin(), begun, milliseconds{0});
+    const milliseconds remaining = std::accumulate(begun, expected.end(), milliseconds{0});
+    const int done = current - 1;
+    const milliseconds overhead =
+        done > 0 ? std::max(milliseconds{0}, (elapsed - doneExpected) / done) : milliseconds{0};
+    return remaining + overhead * (total - done);
+}
+
 std::string ProgressBar::render(int done, int total, std::string_view unit,
                                 std::chrono::seconds left) {
     const int filled = total > 0 ? std::clamp(done * kBarWidth / total, 0, kBarWidth) : 0;
@@ -39,10 +54,12 @@ std::string ProgressBar::render(int done, int total, std::string_view unit,
     return line;
 }
 
-void ProgressBar::start(int total, std::string_view unit) {
+void ProgressBar::start(int total, std::string_view unit,
+                        std::vector<std::chrono::milliseconds> expected) {
     std::lock_guard lock(m_mutex);
     m_active = m_shown && total > 0;
     m_total = total;
+    m_expected = std::move(expected);
     m_done = 0;
     m_unit = unit;
     m_start = Clock::now();
@@ -86,11 +103,13 @@ void ProgressBar::draw(bool force) {
         return;
     m_lastDraw = now;
     std::chrono::seconds left{0};
-    if (m_done > 0) {
-        const auto elapsed = now - m_start;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_start);
+    if (m_expected.size() == static_cast<std::size_t>(m_total))
+        left =
+            std::chrono::duration_cast<std::chrono::seconds>(timeLeft(m_expected, m_done, elapsed));
+    else if (m_done > 0)
         left =
             std::chrono::duration_cast<std::chrono::seconds>(elapsed * (m_total - m_done) / m_done);
-    }
     m_os << kClearLine << render(m_done, m_total, m_unit, left) << std::flush;
 }
 

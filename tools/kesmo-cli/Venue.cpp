@@ -2,6 +2,7 @@
 
 #include "model/Presets.h"
 #include "model/WorkingModel.h"
+#include "platform/NetworkLine.h"
 #include "shell/ConnectionControl.h"
 #include "tools/kesmo-cli/DeviceCommands.h"
 #include "tools/kesmo-cli/Progress.h"
@@ -471,6 +472,10 @@ std::vector<Room> parseVenue(std::string_view text, std::string& error) {
         }
         if (!validRoomName(name)) {
             error = lineError(number, "'" + name + "' is not a room name");
+            return {};
+        }
+        if (const std::string problem = portNameProblem(address); !problem.empty()) {
+            error = lineError(number, address + ": " + problem);
             return {};
         }
         if (const auto it = seen.find(name); it != seen.end()) {
