@@ -1,11 +1,11 @@
 #include "shell/ChangesView.h"
 
+#include "controls/DialogSeam.h"
 #include "devicelink/LinkState.h"
 #include "model/Presets.h"
 #include "model/StepNames.h"
 #include "model/WorkingModel.h"
 #include "shell/ConnectionControl.h"
-#include "controls/DialogSeam.h"
 #include "shell/UndoController.h"
 
 #include <QApplication>
@@ -166,13 +166,7 @@ void ChangesView::revert(QTreeWidgetItem* item) {
     m_undo.recordStep(
         [&] {
             std::lock_guard lock(modelLock());
-            for (std::size_t k = 0; k < field.width; ++k) {
-                if (field.block == FieldBlock::System)
-                    m_store.workingSystem.setByte(field.offset + k,
-                                                  reference.system[field.offset + k]);
-                else
-                    m_store.working.setByte(field.offset + k, reference.image[field.offset + k]);
-            }
+            revertField(m_store, reference, field);
         },
         name);
     update();
