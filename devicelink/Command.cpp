@@ -212,6 +212,7 @@ bool Command::answersInFlight(const Frame& rx) const {
 }
 
 void Command::endExchange(Frame& rx) {
+    m_link.acknowledged.completed(*m_inFlight);
     if (m_inFlight->field(Frame::kAwaitReply) != 0)
         m_link.replyPending = 0;
     m_link.changeUnacknowledged = 0;
@@ -246,6 +247,8 @@ bool Command::dispatchFrame(const Frame& frame) {
     case kReadNames: {
         const int n = data[5];
         const std::span<const std::uint8_t> name(data + 6, image::kNameSize);
+        if (n == 0)
+            m_link.acknowledged.readName(name);
         if (n == 0 && m_link.keepWorkingCopy == 0)
             m_store.working.write(image::kName, name);
         else if (storedIndex(n))
@@ -256,6 +259,7 @@ bool Command::dispatchFrame(const Frame& frame) {
         // This reply has no index byte: the request says where it belongs.
         const std::span<const std::uint8_t> block(data + 5, kSystemBlockSize);
         if (requested == 0) {
+            m_link.acknowledged.readSystem(block);
             m_store.mirrorSystem.write(0, block);
             // Kept settings keep their synced bytes; the synchroniser then sends them.
             const auto kept = m_store.workingSystem.snapshot();
@@ -304,7 +308,9 @@ bool Command::dispatchFrame(const Frame& frame) {
 }
 
 void Command::takeOverWorkingMode(std::span<const std::uint8_t> image) {
-    if (m_link.keepWorkingCopy.exchange(0) != 0) {
+    m_link.acknowledged.readImage(image);
+    const bool kept = m_link.keepWorkingCopy.exchange(0) != 0;
+    if (kept) {
         // The working copy is stored nowhere yet: the reference stays as it was.
         buildCommand(m_queue, m_store, m_link, CommandCode::WriteMode, 0);
         m_store.mirror.assign(m_store.working);
@@ -315,7 +321,8 @@ void Command::takeOverWorkingMode(std::span<const std::uint8_t> image) {
     }
     m_link.awaitingWorkingMode = 0;
     m_link.changeUnacknowledged = 0;
-    postMessage(Message::WorkingModeArrived);
+    // wParam 1: the working copy was kept and goes to the device ("Send my settings").
+    postMessage(Message::WorkingModeArrived, kept ? 1 : 0);
 }
 
 void buildCommand(int code, int arg) {

@@ -23,6 +23,7 @@ void LinkState::reset() {
     bankValid = 0;
     keepWorkingCopy = 0;
     changeUnacknowledged = 0;
+    acknowledged.forget();
     lamps.reset();
     for (auto& b : passwordStaging)
         b = 0;

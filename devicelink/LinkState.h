@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devicelink/AcknowledgedCopy.h"
 #include "model/Messages.h"
 
 #include <array>
@@ -47,6 +48,8 @@ struct LinkState {
     // A frame that changes the device's settings went out and its exchange has not completed;
     // it stays set when the link is lost, since the device may not have it.
     std::atomic<int> changeUnacknowledged{0};
+    // What the processor has acknowledged and what was read from it (guarded by ModelLock).
+    AcknowledgedCopy acknowledged;
     LampState lamps;
     // Staging record of the password dialogs (21 bytes).
     std::array<std::atomic<std::uint8_t>, passwordstaging::kSize> passwordStaging{};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <stdexcept>
 
 namespace kesmo {
@@ -372,12 +373,14 @@ void compose(Frame& f, const SyncItem& item, const Snapshot& v) {
 
 template <std::size_t N>
 bool syncItem(Frame& staging, const SyncItem& item, const ByteImage<N>& working,
-              ByteImage<N>& mirror, std::size_t offset) {
+              ByteImage<N>& mirror, std::size_t offset, AcknowledgedCopy& acknowledged) {
     Snapshot v;
     if (!v.read(item, working, mirror, offset))
         return false;
     compose(staging, item, v);
     v.markSynchronised(item, mirror, offset);
+    acknowledged.expect(staging, item.area == Area::System, offset,
+                        std::span<const std::uint8_t>(v.bytes.data(), item.width), item.mask);
     return true;
 }
 
@@ -397,11 +400,11 @@ int ParamSync(Frame& staging, ParamStore& store, LinkState& link) {
             continue;
         for (std::size_t n = span.first; n < span.end; ++n) {
             const SyncItem& item = table.items[n];
-            const bool sent =
-                item.area == Area::System
-                    ? syncItem(staging, item, store.workingSystem, store.mirrorSystem, item.offset)
-                    : syncItem(staging, item, store.working, store.mirror,
-                               base(item.area) + item.offset);
+            const bool sent = item.area == Area::System
+                                  ? syncItem(staging, item, store.workingSystem, store.mirrorSystem,
+                                             item.offset, link.acknowledged)
+                                  : syncItem(staging, item, store.working, store.mirror,
+                                             base(item.area) + item.offset, link.acknowledged);
             if (sent)
                 return 1;
         }
@@ -417,6 +420,8 @@ int ParamSync(Frame& staging, ParamStore& store, LinkState& link) {
     staging[kData] = scene;
     store.mirror.setByte(image::kSceneSelect, scene);
     frameChecksum(staging);
+    link.acknowledged.expect(staging, false, image::kSceneSelect,
+                             std::span<const std::uint8_t>(&scene, 1), 0xFF);
     return 1;
 }
 

@@ -72,12 +72,12 @@ std::string changesText(const std::vector<FieldChange>& changes) {
     return out;
 }
 
-void revertField(ModeState& state, const ModeState& reference, const Field& field) {
-    const std::span<std::uint8_t> to = field.block == FieldBlock::System
-                                           ? std::span<std::uint8_t>(state.system)
-                                           : std::span<std::uint8_t>(state.image);
+void revertField(ParamStore& store, const ModeState& reference, const Field& field) {
     const auto from = blockOf(reference, field).subspan(field.offset, field.width);
-    std::copy(from.begin(), from.end(), to.begin() + static_cast<std::ptrdiff_t>(field.offset));
+    if (field.block == FieldBlock::System)
+        store.workingSystem.write(field.offset, from);
+    else
+        store.working.write(field.offset, from);
 }
 
 } // namespace kesmo

@@ -2,6 +2,7 @@
 
 #include "model/FieldCatalogue.h"
 #include "model/Layout.h"
+#include "model/ModeImage.h"
 
 #include <array>
 #include <cstdint>
@@ -32,7 +33,8 @@ struct FieldChange {
 std::vector<FieldChange> changedFields(const ModeState& reference, const ModeState& current);
 // The list as text, one group heading and its lines after another.
 std::string changesText(const std::vector<FieldChange>& changes);
-// Puts the reference's bytes of one field into `state`.
-void revertField(ModeState& state, const ModeState& reference, const Field& field);
+// Puts the reference's bytes of one field into the store's working copies (the changes view's
+// revert). Callers hold ModelLock.
+void revertField(ParamStore& store, const ModeState& reference, const Field& field);
 
 } // namespace kesmo

@@ -12,9 +12,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint8_t kMagic[8] = {'K', 'E', 'S', 'M', 'O', 'R', 'E', 'C'};
-constexpr std::uint8_t kVersion = 1;
-// Magic, version, time (8), port length (2), port, one-mode bytes, checksum (4).
-constexpr std::size_t kFixedSize = sizeof kMagic + 1 + 8 + 2 + kSingleModeFileSize + 4;
+// Version 1: magic, version, time (8), port length (2), port, one-mode bytes, checksum (4).
+// Version 2 adds after the port: processor known (1), its mode (1), its name.
+constexpr std::uint8_t kVersion = 2;
+constexpr std::size_t kFixedSizeV1 = sizeof kMagic + 1 + 8 + 2 + kSingleModeFileSize + 4;
+constexpr std::size_t kMarkSize = 2 + layout::image::kNameSize;
+constexpr std::size_t kFixedSize = kFixedSizeV1 + kMarkSize;
 
 // FNV-1a: a cut or a flipped byte changes it.
 std::uint32_t checksum(std::span<const std::uint8_t> bytes) {
@@ -48,6 +51,10 @@ std::vector<std::uint8_t> encodeRecovery(const RecoveryRecord& record) {
     putLe(out, portSize, 2);
     out.insert(out.end(), record.port.begin(),
                record.port.begin() + static_cast<std::ptrdiff_t>(portSize));
+    const ProcessorMark mark = record.processor.value_or(ProcessorMark{});
+    out.push_back(record.processor ? 1 : 0);
+    out.push_back(mark.mode);
+    out.insert(out.end(), mark.name.begin(), mark.name.end());
     std::vector<std::uint8_t> dia = record.dia;
     dia.resize(kSingleModeFileSize, 0);
     out.insert(out.end(), dia.begin(), dia.end());
@@ -56,25 +63,41 @@ std::vector<std::uint8_t> encodeRecovery(const RecoveryRecord& record) {
 }
 
 bool decodeRecovery(std::span<const std::uint8_t> bytes, RecoveryRecord& out) {
-    if (bytes.size() < kFixedSize ||
+    if (bytes.size() < kFixedSizeV1 ||
         !std::equal(std::begin(kMagic), std::end(kMagic), bytes.begin()))
         return false;
     std::size_t at = sizeof kMagic;
-    if (bytes[at++] != kVersion)
+    const std::uint8_t version = bytes[at++];
+    if (version != 1 && version != kVersion)
         return false;
+    const std::size_t fixedSize = version == 1 ? kFixedSizeV1 : kFixedSize;
     const auto savedAt = static_cast<std::int64_t>(getLe(bytes, at, 8));
     at += 8;
     const auto portSize = static_cast<std::size_t>(getLe(bytes, at, 2));
     at += 2;
-    if (portSize > kMaxRecoveryPort || bytes.size() != kFixedSize + portSize)
+    if (portSize > kMaxRecoveryPort || bytes.size() != fixedSize + portSize)
         return false;
     const std::size_t body = bytes.size() - 4;
     if (checksum(bytes.first(body)) != static_cast<std::uint32_t>(getLe(bytes, body, 4)))
         return false;
+    std::optional<ProcessorMark> processor;
+    const std::size_t markAt = at + portSize;
+    if (version != 1) {
+        if (bytes[markAt] > 1)
+            return false;
+        if (bytes[markAt] == 1) {
+            ProcessorMark mark;
+            mark.mode = bytes[markAt + 1];
+            std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(markAt + 2), mark.name.size(),
+                        mark.name.begin());
+            processor = mark;
+        }
+    }
     out.savedAt = savedAt;
+    out.processor = processor;
     out.port.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
                     bytes.begin() + static_cast<std::ptrdiff_t>(at + portSize));
-    at += portSize;
+    at += portSize + (version == 1 ? 0 : kMarkSize);
     out.dia.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
                    bytes.begin() + static_cast<std::ptrdiff_t>(at + kSingleModeFileSize));
     return true;
@@ -117,8 +140,18 @@ fs::path recoveryFolder() {
     return fs::path(home != nullptr ? home : ".") / ".local" / "state" / "kesmo";
 }
 
-RecoveryRecord recoveryOf(const ParamStore& store, const std::string& port, std::int64_t now) {
-    return {writeSingleMode(store), port, now};
+RecoveryRecord recoveryOf(const ParamStore& store, const std::string& port, std::int64_t now,
+                          std::optional<ProcessorMark> processor) {
+    return {writeSingleMode(store), port, now, processor};
+}
+
+std::string processorName(const ProcessorMark& mark) {
+    std::string name;
+    for (const std::uint8_t c : mark.name)
+        name.push_back(c == 0 ? ' ' : c < 0x20 || c >= 0x7F ? '?' : static_cast<char>(c));
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    return name;
 }
 
 void restoreRecovery(ParamStore& store, const RecoveryRecord& record) {

@@ -166,13 +166,7 @@ void ChangesView::revert(QTreeWidgetItem* item) {
     m_undo.recordStep(
         [&] {
             std::lock_guard lock(modelLock());
-            for (std::size_t k = 0; k < field.width; ++k) {
-                if (field.block == FieldBlock::System)
-                    m_store.workingSystem.setByte(field.offset + k,
-                                                  reference.system[field.offset + k]);
-                else
-                    m_store.working.setByte(field.offset + k, reference.image[field.offset + k]);
-            }
+            revertField(m_store, reference, field);
         },
         name);
     update();

@@ -40,7 +40,7 @@ CloseGuard::Outcome CloseGuard::prepareClose() {
     m_deciding = true;
     commitTypedText(m_window);
     deliver();
-    Outcome outcome = m_linkUsed ? Outcome::Delivered : Outcome::Offline;
+    Outcome outcome = m_connection.portOpened() ? Outcome::Delivered : Outcome::Offline;
     if (const std::size_t count = undelivered(); count != 0)
         outcome = ask(count);
     m_deciding = false;
@@ -67,7 +67,7 @@ void CloseGuard::deliver() {
 }
 
 std::size_t CloseGuard::undelivered() {
-    if (!m_linkUsed)
+    if (!m_connection.portOpened())
         return 0;
     std::lock_guard lock(modelLock());
     return undeliveredFields(m_command);

@@ -19,7 +19,7 @@ public:
     enum class Outcome {
         Stay,      // Wait was chosen, or a close is already being decided
         Delivered, // the processor has every edit
-        Offline,   // the link was never used: nothing could be delivered
+        Offline,   // no port ever opened: nothing could be delivered
         Saved,     // the working copy went to a .dia file
         Abandoned, // Close anyway
     };
@@ -28,8 +28,6 @@ public:
     CloseGuard(QWidget& window, Command& command, ConnectionControl& connection, Show_Dlg& progress,
                std::function<int()> languageFlag);
 
-    // Once the device's working mode has arrived, edits can be undelivered.
-    void linkUsed() { m_linkUsed = true; }
     // True while a close is being decided (messages of a failing link stay unseen then).
     bool deciding() const { return m_deciding; }
 
@@ -39,7 +37,7 @@ public:
     // While connected: waits until every edit is acknowledged, the link is lost or the limit
     // passes.
     void deliver();
-    // Fields not on the processor; 0 when the link was never used.
+    // Fields not on the processor; 0 when no port ever opened.
     std::size_t undelivered();
 
 private:
@@ -50,7 +48,6 @@ private:
     ConnectionControl& m_connection;
     Show_Dlg& m_progress;
     std::function<int()> m_languageFlag;
-    bool m_linkUsed = false;
     bool m_deciding = false;
 };
 

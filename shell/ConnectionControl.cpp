@@ -38,7 +38,7 @@ bool ConnectionControl::askBeforeConnect() {
     bool atStake = false;
     {
         std::lock_guard lock(modelLock());
-        atStake = editsAtStake(m_command.store());
+        atStake = editsNotOnProcessor(m_command);
     }
     if (!atStake)
         return true;
@@ -160,14 +160,17 @@ bool ConnectionControl::tryOpen(int transportKind, const std::string& port, bool
     }
     if (copyMirror)
         m_ui.showLookup();
-    if (linkPort->start() != 0)
+    if (linkPort->start() != 0) {
+        m_portOpened = true;
         return true;
+    }
     // A worker that cannot run makes the port as good as absent.
     linkPort->close();
     std::lock_guard lock(modelLock());
     link.transport = transport::kNone;
     link.connected = 0;
     link.keepWorkingCopy = 0;
+    link.awaitingWorkingMode = 0;
     m_command.queue().clear();
     m_currentPort.clear();
     return false;
@@ -179,6 +182,8 @@ void ConnectionControl::goOffline() {
     link.connected = 0;
     link.replyPending = 0;
     link.keepWorkingCopy = 0;
+    // A handshake that never completed leaves the working copy as it was.
+    link.awaitingWorkingMode = 0;
     m_currentPort.clear();
     m_pendingBankFile.reset();
     m_ui.hideProgress();
@@ -243,12 +248,63 @@ bool ConnectionControl::handleMessage(Message message, std::intptr_t wParam, std
 }
 
 void ConnectionControl::readDeviceState() {
+    LinkState& link = m_command.link();
     // A late reply of a link that has gone would start a bar no frame ever advances.
-    if (m_command.link().connected == 0)
+    if (link.connected == 0)
         return;
+    m_processorPort = m_currentPort;
     std::lock_guard lock(modelLock());
-    buildCommand(m_command.queue(), m_command.store(), m_command.link(), CommandCode::ReadNames, 0);
+    buildCommand(m_command.queue(), m_command.store(), link, CommandCode::ReadNames, 0);
     sendCommand(CommandCode::ReadSystemBlock, 0);
+    // Restored settings to send: the mode image waits until the processor is known.
+    m_checkingProcessor = m_expected.has_value() && link.keepWorkingCopy != 0;
+    if (!m_checkingProcessor) {
+        if (link.keepWorkingCopy == 0)
+            m_expected.reset();
+        sendCommand(CommandCode::ReadMode, 0);
+    }
+    numberProgressSteps();
+}
+
+void ConnectionControl::systemBlockArrived() {
+    LinkState& link = m_command.link();
+    if (!m_checkingProcessor || !m_expected || link.connected == 0)
+        return;
+    m_checkingProcessor = false;
+    const ProcessorMark expected = *m_expected;
+    m_expected.reset();
+    ProcessorMark found;
+    {
+        std::lock_guard lock(modelLock());
+        found = processorMarkOf(link.acknowledged);
+    }
+    bool sendMine = true;
+    if (found != expected) {
+        const int language = m_ui.languageFlag();
+        const std::string values[] = {std::to_string(expected.mode), processorName(expected),
+                                      std::to_string(found.mode), processorName(found)};
+        const std::string pattern = kOtherProcessorText.pick(language);
+        std::string text;
+        for (std::size_t i = 0; i < pattern.size(); ++i) {
+            const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+            if (pattern[i] == '%' && next >= '1' && next <= '4') {
+                text += values[static_cast<std::size_t>(next - '1')];
+                ++i;
+            } else {
+                text += pattern[i];
+            }
+        }
+        // No one to ask: as answered at the connect.
+        sendMine =
+            m_ui.ask(text, {kSendMineText.pick(language), kUseDevicesText.pick(language)}) != 1;
+    }
+    std::lock_guard lock(modelLock());
+    if (!sendMine) {
+        // The processor's own settings after all: its names and synced bytes are read again.
+        link.keepWorkingCopy = 0;
+        buildCommand(m_command.queue(), m_command.store(), link, CommandCode::ReadNames, 0);
+        sendCommand(CommandCode::ReadSystemBlock, 0);
+    }
     sendCommand(CommandCode::ReadMode, 0);
     numberProgressSteps();
 }
@@ -415,7 +471,7 @@ void ConnectionControl::importMode() {
 void ConnectionControl::importAll() {
     const std::optional<std::string> chosen =
         m_ui.openFile(PresetFileKind::Bank, presetFolders(m_command.store()).bankStart);
-    if (!chosen)
+    if (!chosen || !mayReplaceWorkingCopy())
         return;
     LinkState& link = m_command.link();
     ImportAllResult result;

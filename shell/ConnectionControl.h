@@ -4,6 +4,7 @@
 #include "devicelink/Progress.h"
 #include "model/Messages.h"
 #include "model/Presets.h"
+#include "model/RecoveryFile.h"
 #include "shell/ConnectionReport.h"
 
 #include <cerrno>
@@ -48,6 +49,12 @@ inline constexpr UiText kReplaceQuestionText{"编辑过的设置未保存，将�
                                              "The edited settings are not saved and will be "
                                              "replaced."};
 inline constexpr UiText kReplaceText{"替换", "Replace"};
+// Restored settings about to go to another processor than they were edited against: %1 and %2
+// its mode and name then, %3 and %4 those of the processor found.
+inline constexpr UiText kOtherProcessorText{
+    "这台处理器不是编辑这些设置时的那台：当时是模式 %1 “%2”，现在是模式 %3 “%4”。",
+    "This is not the processor these settings were edited against: that one was on mode %1 "
+    "“%2”, this one is on mode %3 “%4”."};
 
 enum class PresetFileKind { SingleMode, Bank }; // ".dia" and ".dat"
 
@@ -204,6 +211,12 @@ public:
 
     void portLost(int transportLost, bool identityQuery);
     void readDeviceState();
+    // The device's system block arrived; while restored settings wait to be sent, the processor
+    // found is compared with theirs first.
+    void systemBlockArrived();
+    // Restored settings were edited against this processor: before "Send my settings" goes to
+    // another one, the user is asked again. nullopt: nothing to compare.
+    void expectProcessor(std::optional<ProcessorMark> mark) { m_expected = mark; }
     void bankArrived();
 
     // The locked command service pages use for bulk commands.
@@ -227,6 +240,10 @@ public:
 
     // The port being tried or in use, empty when none.
     const std::string& currentPort() const { return m_currentPort; }
+    // Some port has opened since the start, answered or not: edits may be anywhere since.
+    bool portOpened() const { return m_portOpened; }
+    // The port on which a processor last answered, empty before one did.
+    const std::string& processorPort() const { return m_processorPort; }
 
 private:
     // Opens the first candidate that opens, else tells which were tried and why none did.
@@ -256,6 +273,10 @@ private:
     std::deque<std::string> m_serialCandidates, m_usbCandidates;
     std::string m_currentPort;
     bool m_sendMine = false;
+    bool m_portOpened = false;
+    std::string m_processorPort;
+    std::optional<ProcessorMark> m_expected;
+    bool m_checkingProcessor = false;
     std::vector<PortAttempt> m_attempts;
     // Where the bank being read goes; chosen before the read.
     std::optional<std::string> m_pendingBankFile;

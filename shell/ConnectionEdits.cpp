@@ -1,6 +1,5 @@
 #include "shell/ConnectionEdits.h"
 
-#include "devicelink/Delivery.h"
 #include "model/FieldCatalogue.h"
 #include "model/ReferenceCopy.h"
 
@@ -36,18 +35,29 @@ std::size_t differingFields(const ModeImage& image, const ModeImage& otherImage,
 }
 
 std::size_t undeliveredFields(Command& command) {
-    LinkState& link = command.link();
-    if (link.connected != 0 && editsDelivered(command))
-        return 0;
     const ParamStore& store = command.store();
-    const std::size_t unsent =
-        differingFields(store.working, store.mirror, store.workingSystem, store.mirrorSystem);
-    const bool unacknowledged = command.queue().hasFrames() || link.changeUnacknowledged != 0;
-    return unsent + (unacknowledged ? 1 : 0);
+    const AcknowledgedCopy& device = command.link().acknowledged;
+    if (device.known())
+        return differingFields(store.working, device.image(), store.workingSystem, device.system());
+    return differingFields(store.working, store.reference, store.workingSystem,
+                           store.referenceSystem);
 }
 
 bool editsAtStake(const ParamStore& store) {
     return differsFromReference(store);
+}
+
+ProcessorMark processorMarkOf(const AcknowledgedCopy& device) {
+    ProcessorMark mark;
+    mark.mode = device.system().byte(layout::system::kCurrentMode);
+    for (std::size_t i = 0; i < mark.name.size(); ++i)
+        mark.name[i] = device.image().byte(layout::image::kName + i);
+    return mark;
+}
+
+bool editsNotOnProcessor(Command& command) {
+    return differsFromReference(command.store()) ||
+           command.link().acknowledged.differs(command.store());
 }
 
 } // namespace kesmo

@@ -67,9 +67,12 @@ StepOutcome HistoryControl::redo() {
 StepOutcome
 HistoryControl::finish(StepOutcome outcome,
                        const std::array<std::uint8_t, layout::kModeImageSize>& replaced) {
-    if (outcome.kind == StepKind::AbSwap)
-        m_slots.swapped(replaced);
-    return finish(outcome);
+    if (outcome.kind != StepKind::AbSwap)
+        return finish(outcome);
+    m_slots.swapped(replaced);
+    // As the swap itself: single changes, or one whole-mode write when there are too many.
+    deliverSwap(outcome.needsWholeMode);
+    return outcome;
 }
 
 StepOutcome HistoryControl::finish(StepOutcome outcome) {

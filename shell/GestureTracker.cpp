@@ -11,15 +11,17 @@ namespace kesmo {
 
 namespace {
 
-bool isStepKey(int key) {
+// In a value box Up and Down step the value; the other arrows move the cursor.
+bool isStepKey(int key, bool inBox) {
     switch (key) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
     case Qt::Key_Up:
     case Qt::Key_Down:
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-        return true;
+        return !inBox;
     default:
         return false;
     }
@@ -32,6 +34,15 @@ bool isModifierKey(int key) {
 
 bool related(const QWidget* a, const QWidget* b) {
     return a == b || a->isAncestorOf(b) || b->isAncestorOf(a);
+}
+
+// A combo's list or a context menu that a control of `window` opened.
+bool inPopupOf(const QObject* receiver, const QWidget* window) {
+    const auto* w = qobject_cast<const QWidget*>(receiver);
+    const QWidget* top = w != nullptr ? w->window() : nullptr;
+    while (top != nullptr && top != window && top->windowType() == Qt::Popup)
+        top = top->parentWidget() != nullptr ? top->parentWidget()->window() : nullptr;
+    return top != nullptr && top == window && w->window() != window;
 }
 
 } // namespace
@@ -60,8 +71,14 @@ bool GestureTracker::continues(Open kind, QWidget* control) const {
 
 void GestureTracker::observe(QObject* receiver, QEvent* event) {
     QWidget* control = controlOf(receiver);
-    if (control == nullptr)
+    if (control == nullptr) {
+        // The press that opened a list or a menu ends in it; the gesture then ends when the
+        // choice has been made and the popup is gone.
+        if (event->type() == QEvent::MouseButtonRelease && m_open == Open::Press &&
+            inPopupOf(receiver, m_window))
+            endSoon();
         return;
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -81,7 +98,7 @@ void GestureTracker::observe(QObject* receiver, QEvent* event) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (isModifierKey(key->key()))
             break;
-        if (isStepKey(key->key()) && qobject_cast<QLineEdit*>(control) == nullptr) {
+        if (isStepKey(key->key(), qobject_cast<QLineEdit*>(control) != nullptr)) {
             if (!continues(Open::Run, control))
                 begin(Open::Run, control);
             m_runTimer.start();
@@ -134,9 +151,13 @@ void GestureTracker::endWhenNoBoxIsOpen() {
 }
 
 void GestureTracker::settle() {
-    // A press still held stays open: its drag is not over.
-    const bool waiting = m_endTimer.isActive() || m_runTimer.isActive();
-    if (waiting && QApplication::activeModalWidget() == nullptr) {
+    // A press still held stays open: its drag is not over. Any other open gesture is a step
+    // before whatever asks to settle (undo, A/B, a revert), never dropped.
+    const bool held = m_open == Open::Press && QGuiApplication::mouseButtons() != Qt::NoButton;
+    const bool waiting =
+        m_endTimer.isActive() || m_runTimer.isActive() || (m_open != Open::None && !held);
+    if (waiting && QApplication::activeModalWidget() == nullptr &&
+        QApplication::activePopupWidget() == nullptr) {
         QCoreApplication::sendPostedEvents();
         end();
     }

@@ -24,6 +24,7 @@
 #include "shell/AddressConnect.h"
 #include "shell/CloseGuard.h"
 #include "shell/FadingNotice.h"
+#include "shell/HandshakeGate.h"
 #include "shell/PresetDialogs.h"
 #include "shell/Recovery.h"
 #include "shell/Show_Dlg.h"
@@ -236,15 +237,22 @@ KesmoDlg::KesmoDlg(const KesmoSetup& setup)
         UndoController::Hooks{
             [this](CommandCode code, int arg) { m_connection->sendCommand(code, arg); },
             [this] { refreshAll(); }, [this] { return m_languageFlag; }});
+    // Installed after the undo keys' filter, so it sees input first. Connect gives up, the
+    // tabs only show.
+    m_handshakeGate = std::make_unique<HandshakeGate>(*this, linkState(), [this](QWidget* w) {
+        return w == control(kConnectButton) || w == m_tabs || m_tabs->isAncestorOf(w);
+    });
     const auto languageFlag = [this] { return m_languageFlag; };
     m_closeGuard =
         std::make_unique<CloseGuard>(*this, *m_command, *m_connection, *m_progress, languageFlag);
     if (setup.recoveryFolder) {
         m_recovery = new Recovery(
-            *this, model, *setup.recoveryFolder, [this] { return m_connection->currentPort(); },
+            *this, model, *setup.recoveryFolder, [this] { return m_connection->processorPort(); },
             languageFlag);
-        if (m_recovery->offerRestore())
+        if (m_recovery->offerRestore()) {
+            m_connection->expectProcessor(m_recovery->restoredProcessor());
             refreshAll();
+        }
     }
     postMessage(this, Message::StartConnect);
 
@@ -482,6 +490,8 @@ void KesmoDlg::showWhere() {
         QString::fromStdString(windowTitleText(label->text().trimmed().toStdString(), port));
     setWindowTitle(where);
     label->setToolTip(where);
+    if (m_undo)
+        m_undo->markTitle();
 }
 
 void KesmoDlg::connectFailed(const std::vector<PortAttempt>& attempts) {
@@ -538,7 +548,8 @@ void KesmoDlg::exportAll() {
 }
 
 void KesmoDlg::importAll() {
-    m_undo->startOverIfReplaced([this] { m_connection->importAll(); });
+    // One step, as Import; connected, the recall that follows starts a new history.
+    m_undo->recordImport([this] { m_connection->importAll(); }, {"Import all", "导入所有"});
 }
 
 void KesmoDlg::showLookup() {
@@ -594,6 +605,7 @@ bool KesmoDlg::onMessage(Message message, std::intptr_t wParam, std::intptr_t lP
     case Message::SystemBlockArrived:
         reloadSystemPage();
         refreshTopBar();
+        m_connection->systemBlockArrived();
         return true;
     case Message::WorkingModeArrived: {
         {
@@ -601,10 +613,11 @@ bool KesmoDlg::onMessage(Message message, std::intptr_t wParam, std::intptr_t lP
             std::lock_guard lock(modelLock());
             rebindBandSets(store());
         }
-        m_undo->newHistory();
+        // Settings sent to the processor are still the user's edits, with their history.
+        if (wParam == 0)
+            m_undo->newHistory();
         refreshAll();
         showProgram(true);
-        m_closeGuard->linkUsed();
         return true;
     }
     case Message::LampsArrived:

@@ -31,6 +31,7 @@ class BitmapSlider;
 class Edit_Static;
 class EnTabCtrl;
 class FontStatic;
+class HandshakeGate;
 class PageDlg;
 class MainDlg;
 class MeasurementOverlay;
@@ -191,6 +192,7 @@ private:
     std::unique_ptr<PortCandidates> m_ownCandidates;
     std::unique_ptr<ConnectionControl> m_connection;
     std::unique_ptr<UndoController> m_undo;
+    std::unique_ptr<HandshakeGate> m_handshakeGate;
     std::unique_ptr<AddressConnect> m_addressConnect;
     std::unique_ptr<CloseGuard> m_closeGuard;
     Recovery* m_recovery = nullptr;

@@ -4,6 +4,7 @@
 #include "devicelink/LinkState.h"
 #include "model/ReferenceCopy.h"
 #include "model/WorkingModel.h"
+#include "shell/ConnectionEdits.h"
 #include "shell/ShellTexts.h"
 
 #include <QDateTime>
@@ -56,9 +57,14 @@ bool Recovery::offerRestore() {
     }
     const QString when = QDateTime::fromSecsSinceEpoch(record.savedAt)
                              .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const int answer =
-        dialogSeam().ask(&m_window, pick(kRestoreQuestionText).arg(when), m_window.windowTitle(),
-                         {pick(kRestoreText), pick(kDiscardText)}, 1);
+    const QString question =
+        record.processor ? pick(kRestoreFromProcessorText)
+                               .arg(when, QString::fromStdString(record.port),
+                                    QString::number(record.processor->mode),
+                                    QString::fromStdString(processorName(*record.processor)))
+                         : pick(kRestoreQuestionText).arg(when);
+    const int answer = dialogSeam().ask(&m_window, question, m_window.windowTitle(),
+                                        {pick(kRestoreText), pick(kDiscardText)}, 1);
     if (answer != 0) {
         remove();
         return false;
@@ -66,6 +72,7 @@ bool Recovery::offerRestore() {
     std::lock_guard lock(modelLock());
     restoreRecovery(m_store, record);
     rebindBandSets(m_store);
+    m_restoredProcessor = record.processor;
     return true;
 }
 
@@ -77,12 +84,14 @@ void Recovery::keep() {
     RecoveryRecord record;
     {
         std::lock_guard lock(modelLock());
-        if (!differsFromReference(m_store)) {
+        if (!differsFromReference(m_store) && !linkState().acknowledged.differs(m_store)) {
             if (m_written)
                 remove();
             return;
         }
-        record = recoveryOf(m_store, m_port(), secondsNow());
+        const AcknowledgedCopy& device = linkState().acknowledged;
+        record = recoveryOf(m_store, m_port(), secondsNow(),
+                            device.known() ? std::optional(processorMarkOf(device)) : std::nullopt);
     }
     std::copy(record.dia.begin(), record.dia.end(), now.begin());
     const auto clock = std::chrono::steady_clock::now();

@@ -22,7 +22,7 @@ public:
     static constexpr std::chrono::milliseconds kRewriteGap{2000};
     static constexpr std::chrono::seconds kOfferAge{7 * 24 * 3600};
 
-    // `port` names the port in use (empty when none).
+    // `port` names the port of the processor the edits are made against (empty when none).
     Recovery(QWidget& window, ParamStore& store, std::filesystem::path folder,
              std::function<std::string()> port, std::function<int()> languageFlag);
 
@@ -31,6 +31,8 @@ public:
     // working copy (the reference copy stays, so the connect asks); Discard removes the file.
     // True when restored.
     bool offerRestore();
+    // The processor the restored settings were edited against, when the file says.
+    const std::optional<ProcessorMark>& restoredProcessor() const { return m_restoredProcessor; }
     // Writes now when the working copy holds edits and differs from what was last written;
     // removes the file once it holds none. The timer calls it.
     void keep();
@@ -49,6 +51,7 @@ private:
     std::function<int()> m_languageFlag;
     QTimer m_timer;
     std::optional<Snapshot> m_written;
+    std::optional<ProcessorMark> m_restoredProcessor;
     std::chrono::steady_clock::time_point m_lastWrite{};
 };
 

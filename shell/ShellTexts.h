@@ -58,6 +58,11 @@ inline constexpr UiText kCloseAnywayText{"仍然关闭", "Close anyway"};
 
 // Crash recovery at start-up; %1 is when the settings were saved, or where a damaged file went.
 inline constexpr UiText kRestoreQuestionText{"恢复 %1 的设置吗？", "Restore the settings of %1?"};
+// The same, saying which processor they were edited against: %2 the port, %3 its mode, %4 the
+// mode's name.
+inline constexpr UiText kRestoreFromProcessorText{
+    "恢复 %1 的设置吗？它们是针对 %2 上的处理器（模式 %3 “%4”）编辑的。",
+    "Restore the settings of %1? They were edited against the processor on %2 (mode %3 “%4”)."};
 inline constexpr UiText kRestoreText{"恢复", "Restore"};
 inline constexpr UiText kDiscardText{"丢弃", "Discard"};
 inline constexpr UiText kRecoveryDamagedText{"恢复文件已损坏，未载入，已移至 %1。",

@@ -27,8 +27,9 @@ TestEditHook::TestEditHook(KesmoDlg& window, std::string edits)
 
 void TestEditHook::poll() {
     const LinkState& link = linkState();
-    const bool ready = std::getenv("KESMO_TEST_EDIT_OFFLINE") != nullptr ||
-                       (link.connected != 0 && link.awaitingWorkingMode == 0);
+    const bool ready = std::getenv("KESMO_TEST_EDIT_OFFLINE") != nullptr
+                           ? link.connected == 0
+                           : link.connected != 0 && link.awaitingWorkingMode == 0;
     if (!ready)
         return;
     m_timer.stop();

@@ -130,7 +130,8 @@ void UndoController::newHistory() {
 void UndoController::startOverIfReplaced(const std::function<void()>& operation) {
     const EditSnapshot before = snapshot();
     operation();
-    if (snapshot() != before)
+    // The current program alone (a stored mode) replaces nothing.
+    if (!diffSnapshots(before, snapshot()).empty())
         newHistory();
 }
 
@@ -139,9 +140,9 @@ EditSnapshot UndoController::snapshot() const {
     return editSnapshot(m_store);
 }
 
-void UndoController::recordImport(const std::function<void()>& import) {
+void UndoController::recordImport(const std::function<void()>& import, const StepName& name) {
     m_tracker->settle();
-    if (m_control->recordAround(import, {"Import", "导入"}))
+    if (m_control->recordAround(import, name))
         showSlot();
 }
 

@@ -41,17 +41,21 @@ public:
     void copyAb(int fromSlot);
     // A whole working copy arrived from the device.
     void newHistory();
-    // A command or an import of every mode that may replace the working copy at once (an
-    // offline recall, a bank): when it did, a new history starts.
+    // A command that may replace the working copy at once (an offline recall): when it did, a
+    // new history starts.
     void startOverIfReplaced(const std::function<void()>& operation);
-    // A single-mode import as one step.
-    void recordImport(const std::function<void()>& import);
+    // An import (one mode, or the bank with its current mode) as one step.
+    void recordImport(const std::function<void()>& import,
+                      const StepName& name = {"Import", "导入"});
     // A revert or any other replacement of state, as one named step.
     bool recordStep(const std::function<void()>& change, const StepName& name);
 
     // The changes view, made when first asked for.
     ChangesView& changesView();
     void showChanges();
+
+    // The live slot's mark at the end of the window title, after the window set its title.
+    void markTitle() { showSlot(); }
 
     // The Edit submenu and the A/B entries.
     void addEntries(QMenu& menu);

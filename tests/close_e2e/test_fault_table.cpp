@@ -87,5 +87,71 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"Delay:400", Moment::TypedValue}, FaultCase{"Delay:400", Moment::Close}),
     name);
 
+// A connect that opens a port and never completes (the first at the start, or a reconnect after
+// the link was lost), with the edit made before it ("Send my settings") or after it: the edit
+// is on no processor, and closing tells.
+enum class ConnectFault { NeverCompletes, ReconnectFails };
+enum class EditAt { Before, After };
+struct ConnectCase {
+    ConnectFault fault;
+    EditAt edit;
+};
+
+std::string connectCaseName(const ::testing::TestParamInfo<ConnectCase>& info) {
+    return std::string(info.param.fault == ConnectFault::NeverCompletes ? "NeverCompletes"
+                                                                        : "ReconnectFails") +
+           (info.param.edit == EditAt::Before ? "_editBefore" : "_editAfter");
+}
+
+class ConnectFaultTest : public NeverLoseTest, public ::testing::WithParamInterface<ConnectCase> {};
+
+TEST_P(ConnectFaultTest, TheEditIsKeptAndTheUserIsTold) {
+    const ConnectCase& c = GetParam();
+    SimDevice silent;
+    silent.engine.addFault({sim::Fault::silent(), std::nullopt, std::nullopt});
+    if (c.fault == ConnectFault::NeverCompletes) {
+        ASSERT_NO_FATAL_FAILURE(openOffline());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(openTab(kMicTab));
+        QTest::mouseClick(window->control(kConnectButton), Qt::LeftButton);
+        ASSERT_EQ(linkState().connected, 0);
+    }
+    const std::vector<std::uint8_t> before = workingBytes();
+    if (c.edit == EditAt::Before)
+        dragVolume(37);
+    candidates.serial = {silent.path()};
+    dialogs.answers = {0}; // Send my settings, should it ask
+    dialogs.messages.clear();
+    QTest::mouseClick(window->control(kConnectButton), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !dialogs.messages.empty(); })) << "no device answered";
+    ASSERT_EQ(linkState().connected, 0);
+    if (c.edit == EditAt::After)
+        dragVolume(37);
+    dialogs.questions.clear();
+    dialogs.answers = {2}; // Close anyway
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+
+    const std::vector<std::uint8_t> edited = workingBytes();
+    ASSERT_NE(edited, before) << "the edit is in the working copy";
+    const bool told =
+        dialogs.questions.size() == 1 &&
+        dialogs.questions[0].find("changes have not reached the processor.") != std::string::npos;
+    std::printf("%-26s edit %-6s: not on the simulator%s\n",
+                c.fault == ConnectFault::NeverCompletes ? "a connect never completes"
+                                                        : "a reconnect fails",
+                c.edit == EditAt::Before ? "before" : "after", told ? ", the user told" : "");
+    EXPECT_TRUE(told) << "silently lost";
+    EXPECT_FALSE(sameSettings(liveBytes(sim), edited));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Connects, ConnectFaultTest,
+    ::testing::Values(ConnectCase{ConnectFault::NeverCompletes, EditAt::Before},
+                      ConnectCase{ConnectFault::NeverCompletes, EditAt::After},
+                      ConnectCase{ConnectFault::ReconnectFails, EditAt::Before},
+                      ConnectCase{ConnectFault::ReconnectFails, EditAt::After}),
+    connectCaseName);
+
 } // namespace
 } // namespace kesmo::test

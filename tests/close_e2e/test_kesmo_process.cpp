@@ -195,5 +195,33 @@ TEST_F(KesmoProcessTest, AfterSigkillTheNextStartRestoresAndSendsTheEdits) {
     EXPECT_FALSE(fs::exists(recoveryFile())) << "every change is on the processor";
 }
 
+// A port that opens and never answers (a built-in serial port tried at every start), then an
+// edit: the recovery file holds it within 3 s, and SIGTERM brings the close question.
+TEST_F(KesmoProcessTest, AConnectThatNeverCompletesKeepsTheEditAndAsksOnClose) {
+    sim.engine.addFault({sim::Fault::silent(), std::nullopt, std::nullopt});
+    auto env = environment("2"); // Close anyway
+    env["KESMO_TEST_EDIT"] = "musicLeft.eq[0].gain=150";
+    env["KESMO_TEST_EDIT_OFFLINE"] = "1";
+    const std::size_t gain = findField("musicLeft.eq[0].gain")->offset;
+    Editor editor(root, env);
+    ASSERT_TRUE(editor.running());
+    ASSERT_TRUE(editor.logged("kesmo: test edit done", std::chrono::seconds(30))) << editor.log();
+    EXPECT_NE(editor.log().find("kesmo: message: "), std::string::npos) << "no device answered";
+    EXPECT_TRUE(eventually(
+        [&] {
+            RecoveryRecord r;
+            return readRecovery(recoveryFile(), r) == RecoveryState::Good &&
+                   r.dia[layout::kSystemBlockSize + gain] == 150;
+        },
+        std::chrono::seconds(3)));
+    editor.signal(SIGTERM);
+    const std::optional<int> status = editor.ended(std::chrono::seconds(10));
+    ASSERT_TRUE(status.has_value()) << editor.log();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_NE(editor.log().find("question: 1 changes have not reached the processor."),
+              std::string::npos)
+        << editor.log();
+}
+
 } // namespace
 } // namespace kesmo::test

@@ -6,7 +6,7 @@
 #include <memory>
 
 // Edits counted as kesmo-cli diff counts them: in fields, over the image and the synced system
-// bytes; a change that went out unacknowledged counts once more.
+// bytes.
 namespace kesmo {
 namespace {
 
@@ -34,21 +34,47 @@ TEST(ConnectionEdits, FieldsAreCountedOnceWhateverTheirWidth) {
     EXPECT_EQ(c.count(), 3u);
 }
 
-TEST(ConnectionEdits, AnUnacknowledgedChangeCountsEvenOffline) {
+// Counted against what the processor holds, also offline: a change the mirror took counts
+// until the processor acknowledged it; before any processor was read, against the reference.
+TEST(ConnectionEdits, UndeliveredFieldsAreThoseTheProcessorDoesNotHold) {
     auto store = std::make_unique<ParamStore>();
     auto link = std::make_unique<LinkState>();
     Command command(*store, *link);
     EXPECT_EQ(undeliveredFields(command), 0u);
-    link->changeUnacknowledged = 1; // the mirror already took it
-    EXPECT_EQ(undeliveredFields(command), 1u);
     const std::size_t gain = findField("musicLeft.eq[0].gain")->offset;
     store->working.setByte(gain, 1);
-    EXPECT_EQ(undeliveredFields(command), 2u);
-    link->changeUnacknowledged = 0;
+    EXPECT_EQ(undeliveredFields(command), 1u);
+    link->acknowledged.readImage(store->reference.snapshot());
+    link->acknowledged.readSystem(store->referenceSystem.snapshot());
+    store->mirror.setByte(gain, 1); // composed, not acknowledged
     link->connected = 1;
     EXPECT_EQ(undeliveredFields(command), 1u);
-    store->mirror.setByte(gain, 1);
+    markReference(*store); // saved to a file: still not on the processor
+    EXPECT_EQ(undeliveredFields(command), 1u);
+    link->acknowledged.readImage(store->working.snapshot());
     EXPECT_EQ(undeliveredFields(command), 0u);
+    link->connected = 0;
+    store->workingSystem.setByte(layout::system::kMusicVolume, 4);
+    EXPECT_EQ(undeliveredFields(command), 1u);
+}
+
+// An undo made while the link was down puts back what is stored, but not what the processor
+// holds: taking the processor's settings would lose it.
+TEST(ConnectionEdits, AnUndoWhileOfflineIsNotOnTheProcessor) {
+    auto store = std::make_unique<ParamStore>();
+    auto link = std::make_unique<LinkState>();
+    Command command(*store, *link);
+    link->acknowledged.readImage(store->working.snapshot());
+    link->acknowledged.readSystem(store->workingSystem.snapshot());
+    EXPECT_FALSE(editsNotOnProcessor(command));
+    const std::size_t gain = findField("musicLeft.eq[0].gain")->offset;
+    const std::uint8_t asRead = store->working.byte(gain);
+    store->working.setByte(gain, static_cast<std::uint8_t>(asRead + 5));
+    link->acknowledged.readImage(store->working.snapshot()); // delivered
+    EXPECT_TRUE(editsNotOnProcessor(command));
+    store->working.setByte(gain, asRead); // the undo, offline
+    EXPECT_FALSE(editsAtStake(*store));
+    EXPECT_TRUE(editsNotOnProcessor(command));
 }
 
 TEST(ConnectionEdits, EditsAreAtStakeWhileTheWorkingCopyDiffersFromTheReference) {

@@ -44,19 +44,34 @@ TEST(ChangeList, ListsTheFieldsThatDifferAsTheCliDiffPrintsThemGroupedByChannel)
     EXPECT_NE(text.find("\nscene[2].sub\n  scene[2].sub.delay = 0"), std::string::npos) << text;
 }
 
-TEST(ChangeList, RevertingOneFieldPutsBackExactlyItsBytes) {
+// The changes view's revert: one field of the working copy goes back, nothing beside it.
+TEST(ChangeList, RevertingOneFieldPutsBackExactlyItsBytesInTheWorkingCopy) {
     const auto reference = neutral();
-    auto current = neutral();
-    current->image[kBand3 + eqband::kGain] = 143;
-    current->image[kBand3 + eqband::kFreq] = 0x34;
-    current->image[kBand3 + eqband::kFreq + 1] = 0x01;
-    const std::vector<FieldChange> changes = changedFields(*reference, *current);
-    ASSERT_EQ(changes.size(), 2u);
-    revertField(*current, *reference, *changes[0].field); // the 16-bit frequency
-    EXPECT_EQ(current->image[kBand3 + eqband::kFreq], 0);
-    EXPECT_EQ(current->image[kBand3 + eqband::kFreq + 1], 0);
-    EXPECT_EQ(current->image[kBand3 + eqband::kGain], 143);
-    EXPECT_EQ(changedFields(*reference, *current).size(), 1u);
+    auto store = std::make_unique<ParamStore>();
+    store->working.load(reference->image);
+    store->workingSystem.load(reference->system);
+    store->working.setByte(kBand3 + eqband::kGain, 143);
+    store->working.setWord(kBand3 + eqband::kFreq, 0x0134);
+    store->workingSystem.setByte(system::kMusicVolume, 7);
+    auto current = std::make_unique<ModeState>();
+    const auto read = [&] {
+        current->image = store->working.snapshot();
+        current->system = store->workingSystem.snapshot();
+        return changedFields(*reference, *current);
+    };
+    const std::vector<FieldChange> changes = read();
+    ASSERT_EQ(changes.size(), 3u);
+    ASSERT_EQ(changes[1].field->path, "musicLeft.eq[2].freq");
+    revertField(*store, *reference, *changes[1].field); // the 16-bit frequency
+    EXPECT_EQ(store->working.byte(kBand3 + eqband::kFreq), 0);
+    EXPECT_EQ(store->working.byte(kBand3 + eqband::kFreq + 1), 0);
+    EXPECT_EQ(store->working.byte(kBand3 + eqband::kGain), 143);
+    revertField(*store, *reference, *changes[0].field); // the system block's volume
+    EXPECT_EQ(store->workingSystem.byte(system::kMusicVolume),
+              reference->system[system::kMusicVolume]);
+    const std::vector<FieldChange> left = read();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].field->path, "musicLeft.eq[2].gain");
 }
 
 } // namespace

@@ -242,13 +242,18 @@ TEST(AbSlots, TheFirstSwapCopiesThenSwapsExchangeTheImagesButNeverTheSystemBlock
     EXPECT_EQ(ab.live(), 0);
     EXPECT_EQ(store->working.snapshot(), a);
     EXPECT_EQ(store->workingSystem.byte(system::kSystemPassword), '2');
+    EXPECT_EQ(ab.other().snapshot(), b);
+    ab.swap(*store);
+    EXPECT_EQ(ab.live(), 1);
+    EXPECT_EQ(store->working.snapshot(), b);
+    EXPECT_EQ(ab.other().snapshot(), a);
+    ab.swap(*store);
     ab.copy(*store, 0); // A→B with A live
     ab.swap(*store);
     EXPECT_EQ(store->working.snapshot(), a);
     store->working.setByte(kBand3 + eqband::kGain, 170);
     ab.copy(*store, 0); // A→B with B live: B takes A
     EXPECT_EQ(store->working.snapshot(), a);
-    (void)b;
     ab.reset();
     EXPECT_EQ(ab.live(), 0);
     EXPECT_FALSE(ab.otherFilled());

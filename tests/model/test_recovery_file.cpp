@@ -19,7 +19,31 @@ RecoveryRecord sample() {
         r.dia[i] = static_cast<std::uint8_t>(i * 7 + 3);
     r.port = "/dev/pts/7";
     r.savedAt = 1'800'000'000;
+    ProcessorMark mark;
+    mark.mode = 7;
+    const std::string name = "Room 3";
+    std::copy(name.begin(), name.end(), mark.name.begin());
+    r.processor = mark;
     return r;
+}
+
+// A file as the editor wrote it before the processor's mode and name were recorded.
+std::vector<std::uint8_t> versionOneFile(const RecoveryRecord& r) {
+    std::vector<std::uint8_t> out = {'K', 'E', 'S', 'M', 'O', 'R', 'E', 'C', 1};
+    for (int i = 0; i < 8; ++i)
+        out.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(r.savedAt) >> (8 * i)));
+    out.push_back(static_cast<std::uint8_t>(r.port.size()));
+    out.push_back(0);
+    out.insert(out.end(), r.port.begin(), r.port.end());
+    out.insert(out.end(), r.dia.begin(), r.dia.end());
+    std::uint32_t h = 2166136261u;
+    for (const std::uint8_t b : out) {
+        h ^= b;
+        h *= 16777619u;
+    }
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(h >> (8 * i)));
+    return out;
 }
 
 class RecoveryFileTest : public ::testing::Test {
@@ -47,7 +71,28 @@ TEST_F(RecoveryFileTest, ARecordComesBackAsWritten) {
     EXPECT_EQ(back.dia, r.dia);
     EXPECT_EQ(back.port, r.port);
     EXPECT_EQ(back.savedAt, r.savedAt);
+    EXPECT_EQ(back.processor, r.processor);
+    EXPECT_EQ(processorName(*back.processor), "Room 3");
     EXPECT_FALSE(fs::exists(fs::path(file) += ".part"));
+    RecoveryRecord unknown = sample();
+    unknown.processor.reset();
+    ASSERT_TRUE(writeRecovery(file, unknown));
+    ASSERT_EQ(readRecovery(file, back), RecoveryState::Good);
+    EXPECT_FALSE(back.processor.has_value());
+}
+
+TEST_F(RecoveryFileTest, AFileWrittenBeforeTheProcessorWasRecordedIsReadAsItWas) {
+    const RecoveryRecord r = sample();
+    put(versionOneFile(r));
+    RecoveryRecord back;
+    ASSERT_EQ(readRecovery(file, back), RecoveryState::Good);
+    EXPECT_EQ(back.dia, r.dia);
+    EXPECT_EQ(back.port, r.port);
+    EXPECT_EQ(back.savedAt, r.savedAt);
+    EXPECT_FALSE(back.processor.has_value());
+    std::vector<std::uint8_t> cut = versionOneFile(r);
+    cut.pop_back();
+    EXPECT_FALSE(decodeRecovery(cut, back));
 }
 
 // Cut short anywhere, grown, a byte flipped, another version or port length: never loaded,
@@ -60,8 +105,10 @@ TEST_F(RecoveryFileTest, DamagedBytesAreNeverLoaded) {
         damaged.emplace_back(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(keep));
     damaged.push_back(good);
     damaged.back().push_back(0);
+    // The processor-known flag sits right after the port.
+    const std::size_t flag = 8 + 1 + 8 + 2 + sample().port.size();
     for (const std::size_t at : {std::size_t{0}, std::size_t{8}, std::size_t{17}, std::size_t{30},
-                                 good.size() - 100, good.size() - 1}) {
+                                 flag, good.size() - 100, good.size() - 1}) {
         damaged.push_back(good);
         damaged.back()[at] ^= 0x01;
     }

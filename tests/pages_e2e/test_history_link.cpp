@@ -11,9 +11,11 @@
 #include "tests/pages/GraphDrag.h"
 #include "tests/pages_e2e/PageLinkTestSupport.h"
 
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTreeWidget>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -44,6 +46,14 @@ protected:
     }
     void dragGraphBand(int band, int dx, int dy) { dragGraphMarker(page->graph(), band, dx, dy); }
     BitmapSlider* gainSlider(int strip) { return page->strip(strip)->control<BitmapSlider>(1291); }
+    // One wheel step up over the middle of a control.
+    void wheelUp(QWidget* control) {
+        const QPointF at(control->width() / 2.0, control->height() / 2.0);
+        QWheelEvent event(at, control->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(control, &event);
+        QCoreApplication::sendPostedEvents();
+    }
     std::size_t stripRecord(int strip) { return page->strip(strip)->band()->band()->offset(); }
 };
 
@@ -83,14 +93,8 @@ TEST_F(HistoryLinkTest, ASliderDragFiveWheelStepsATypedGainAndSyncAreOneStepEach
     EXPECT_NE(working().byte(stripRecord(2) + eqband::kGain), 120);
     EXPECT_EQ(steps(), 1u);
 
-    BitmapSlider* other = gainSlider(4);
-    const QPointF at(other->width() / 2.0, other->height() / 2.0);
-    for (int n = 0; n < 5; ++n) {
-        QWheelEvent event(at, other->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(other, &event);
-        QCoreApplication::sendPostedEvents();
-    }
+    for (int n = 0; n < 5; ++n)
+        wheelUp(gainSlider(4));
     const std::uint8_t wheeled = working().byte(stripRecord(4) + eqband::kGain);
     EXPECT_NE(wheeled, 120);
     EXPECT_EQ(steps(), 2u);
@@ -185,14 +189,19 @@ TEST_F(HistoryLinkTest, AbSwapOfThreeBandsGoesAsChangesAndOfEveryChannelAsOneWho
     }
     window->sendCommand(codeValue(CommandCode::WriteMode), 0);
     ASSERT_TRUE(waitFor([&] { return deviceHoldsWorkingImage(); }));
+    const auto imageB = working().snapshot();
     const std::size_t writesB = sim.engine.count(kWriteModeCode);
     key(Qt::Key_B);
     ASSERT_TRUE(waitFor([&] {
         return sim.engine.count(kWriteModeCode) == writesB + 1 && deviceHoldsWorkingImage();
     }));
-    // The swap is one step: undo brings the other slot back.
+    ASSERT_NE(device().working, imageB);
+    // The swap is one step: undo brings the other slot back, as one whole-mode write again.
     key(Qt::Key_Z);
-    ASSERT_TRUE(waitFor([&] { return deviceHoldsWorkingImage(); }));
+    EXPECT_EQ(working().snapshot(), imageB);
+    ASSERT_TRUE(waitFor([&] { return device().working == imageB; }));
+    EXPECT_EQ(sim.engine.count(kWriteModeCode), writesB + 2);
+    EXPECT_TRUE(window->windowTitle().endsWith(" [B]"));
 }
 
 class ChangesViewLinkTest : public HistoryLinkTest, public ::testing::WithParamInterface<int> {};
@@ -202,12 +211,7 @@ TEST_P(ChangesViewLinkTest, ListsWhatDiffersFromTheDeviceAsReadAndARevertSendsTh
     const std::size_t record = page->graph()->bandSet()->filter(2)->band()->offset();
     const auto asRead = deviceBytes(record, eqband::kSize);
     dragGraphBand(2, 0, -40);
-    BitmapSlider* other = gainSlider(5);
-    const QPointF at(other->width() / 2.0, other->height() / 2.0);
-    QWheelEvent event(at, other->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(other, &event);
-    QCoreApplication::sendPostedEvents();
+    wheelUp(gainSlider(5));
     ASSERT_TRUE(waitFor([&] { return deviceHoldsWorkingImage(); }));
 
     undo().showChanges();
@@ -360,6 +364,85 @@ TEST_F(HistoryLinkTest, AComboChoiceAndAButtonAreOneStepEachAndAClickThatChanges
     key(Qt::Key_Z);
     EXPECT_EQ(working().byte(record + eqband::kType), chosen);
     ASSERT_TRUE(waitFor([&] { return deviceHoldsWorkingImage(); }));
+}
+
+// A band type chosen in the combo's open list with the mouse: the press opens the list and the
+// release lands in it. The choice is one step, and Ctrl+Z takes back that one, not the step
+// before it.
+TEST_F(HistoryLinkTest, ABandTypeChosenInTheOpenListIsOneStepThatCtrlZUndoes) {
+    open();
+    wheelUp(gainSlider(1));
+    const std::uint8_t wheeled = working().byte(stripRecord(1) + eqband::kGain);
+    ASSERT_TRUE(waitFor([&] { return deviceHoldsWorkingImage(); }));
+
+    const std::size_t record = stripRecord(2);
+    const std::uint8_t typeBefore = working().byte(record + eqband::kType);
+    auto* type = page->strip(2)->control<QComboBox>(1025);
+    const int ls = type->findText(QStringLiteral("LS"));
+    ASSERT_GE(ls, 0);
+    ASSERT_NE(type->currentIndex(), ls);
+    QTest::mousePress(type, Qt::LeftButton);
+    QAbstractItemView* list = type->view();
+    ASSERT_TRUE(waitFor([&] { return list->isVisible(); }));
+    // The press opened the list; its release lands in the list, which ignores it.
+    QWidget* items = list->viewport();
+    QTest::mouseRelease(items, Qt::LeftButton, {},
+                        items->mapFromGlobal(type->mapToGlobal(type->rect().center())));
+    ASSERT_TRUE(list->isVisible());
+    // The pointer moves to LS, and Return takes it.
+    const QPoint item = list->visualRect(type->model()->index(ls, 0)).center();
+    QMouseEvent move(QEvent::MouseMove, QPointF(item), QPointF(items->mapToGlobal(item)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(items, &move);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !list->isVisible(); }));
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(type->currentIndex(), ls);
+    ASSERT_NE(working().byte(record + eqband::kType), typeBefore);
+
+    key(Qt::Key_Z);
+    EXPECT_EQ(working().byte(record + eqband::kType), typeBefore);
+    EXPECT_EQ(working().byte(stripRecord(1) + eqband::kGain), wheeled);
+    ASSERT_TRUE(waitFor([&] { return deviceHoldsWorkingImage(); }));
+    EXPECT_EQ(device().working[record + eqband::kType], typeBefore);
+}
+
+// Up and Down in a value box step its value: a run of presses is one step, as wheel steps are.
+TEST_F(HistoryLinkTest, ArrowStepsInAValueBoxAreOneStep) {
+    open();
+    NumEdit* gain = page->strip(3)->control<NumEdit>(1022);
+    const std::size_t record = stripRecord(3) + eqband::kGain;
+    QTest::mouseClick(gain, Qt::LeftButton);
+    const std::size_t before = steps();
+    const std::uint8_t was = working().byte(record);
+    for (int n = 0; n < 5; ++n) {
+        QTest::keyClick(gain, Qt::Key_Up);
+        QCoreApplication::sendPostedEvents();
+    }
+    ASSERT_NE(working().byte(record), was);
+    EXPECT_EQ(steps(), before + 1);
+    window->setFocus();
+    key(Qt::Key_Z);
+    EXPECT_EQ(working().byte(record), was);
+    EXPECT_TRUE(waitFor([&] { return deviceHoldsWorkingImage(); }));
+}
+
+// The live slot's mark stays at the end of the title whatever sets the title again: the
+// language, a stored mode, a lost link.
+TEST_F(HistoryLinkTest, TheAbMarkStaysInTheTitle) {
+    open();
+    key(Qt::Key_B);
+    ASSERT_TRUE(window->windowTitle().endsWith(" [B]"));
+    const auto marked = [&] { return window->windowTitle().endsWith(" [B]"); };
+    window->applyLanguage();
+    EXPECT_TRUE(marked()) << window->windowTitle().toStdString();
+    window->sendCommand(codeValue(CommandCode::WriteName), 2); // Store Mode into mode 2
+    ASSERT_TRUE(waitFor([&] { return sim.engine.count(134) == 1; }));
+    ASSERT_TRUE(waitFor([&] { return linkState().replyPending == 0; }));
+    EXPECT_TRUE(marked()) << window->windowTitle().toStdString();
+    sim.engine.addFault({sim::Fault::hangUp(), std::nullopt, std::nullopt});
+    ASSERT_TRUE(waitFor([&] { return linkState().connected == 0; }));
+    EXPECT_TRUE(marked()) << window->windowTitle().toStdString();
 }
 
 } // namespace

@@ -53,8 +53,8 @@ inline bool sameSettings(const std::vector<std::uint8_t>& a, const std::vector<s
 
 class NeverLoseTest : public ConnectedWindowTest {
 protected:
-    // A window that found no device: its edits are offline edits.
-    void openOffline() {
+    // The window on the candidates, its start's connect under way.
+    void openWindow() {
         KesmoSetup setup;
         setup.candidates = &candidates;
         setup.clock = &noPauseClock();
@@ -62,6 +62,10 @@ protected:
         window = std::make_unique<KesmoDlg>(setup);
         window->show();
         QCoreApplication::sendPostedEvents();
+    }
+    // A window that found no device: its edits are offline edits.
+    void openOffline() {
+        openWindow();
         ASSERT_EQ(linkState().connected, 0);
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));

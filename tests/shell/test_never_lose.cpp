@@ -74,6 +74,7 @@ TEST_P(ConnectQuestionTest, OfflineEditsAreSentKeptOrReplacedAsAnswered) {
     const int answer = GetParam();
     ASSERT_NO_FATAL_FAILURE(openOffline());
     dragVolume(40);
+    const std::vector<std::uint8_t> dragged = workingBytes();
     typeGain("6", false);
     const std::vector<std::uint8_t> edited = workingBytes();
     const std::vector<std::uint8_t> deviceBefore = liveBytes(sim);
@@ -99,6 +100,16 @@ TEST_P(ConnectQuestionTest, OfflineEditsAreSentKeptOrReplacedAsAnswered) {
             std::lock_guard lock(modelLock());
             EXPECT_TRUE(differsFromReference(paramStore())) << "still stored nowhere";
         }
+        {
+            // The edits kept their history: Ctrl+Z takes back the typed gain, on the processor.
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus != nullptr ? focus : window.get(), Qt::Key_Z,
+                            Qt::ControlModifier);
+            QCoreApplication::sendPostedEvents();
+            ASSERT_TRUE(delivered());
+            EXPECT_TRUE(sameSettings(workingBytes(), dragged));
+            EXPECT_TRUE(sameSettings(liveBytes(sim), dragged));
+        }
         break;
     case 1: // Use the processor's settings
         ASSERT_TRUE(connectedAndRead());
@@ -113,6 +124,30 @@ TEST_P(ConnectQuestionTest, OfflineEditsAreSentKeptOrReplacedAsAnswered) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ConnectQuestionTest, ::testing::Values(0, 1, 2));
+
+// A connect waiting for the device's settings: the window takes no edit that their arrival
+// would overwrite; once they are in, it takes edits again.
+TEST_F(NeverLoseTest, AGestureDuringAConnectIsNotTakenAndNotOverwritten) {
+    // The system block, which holds the volume, is late.
+    sim.engine.addFault({sim::Fault::delay(std::chrono::milliseconds(400)), 129, 1u});
+    candidates.serial = {sim.path()};
+    openWindow();
+    ASSERT_TRUE(waitFor([&] { return sim.engine.count(129) >= 1; }));
+    auto& slider = *window->control<BitmapSlider>(kMusicVolumeSlider);
+    const int shown = slider.getPos();
+    const std::vector<std::uint8_t> before = workingBytes();
+    dragVolume(shown > 20 ? 10 : 40);
+    ASSERT_EQ(linkState().awaitingWorkingMode, 1) << "the drag came during the connect";
+    EXPECT_EQ(slider.getPos(), shown);
+    EXPECT_EQ(workingBytes(), before);
+    ASSERT_TRUE(connectedAndRead());
+    ASSERT_TRUE(delivered());
+    EXPECT_TRUE(sameSettings(workingBytes(), liveBytes(sim)));
+
+    dragVolume(37);
+    ASSERT_TRUE(delivered());
+    EXPECT_EQ(sim.engine.state().system[sb::kMusicVolume], 37);
+}
 
 // Recall asks only while edits are at stake; Cancel sends nothing, Replace recalls.
 TEST_F(NeverLoseTest, RecallAsksOnlyWithUnsavedEdits) {
@@ -152,10 +187,8 @@ TEST_F(NeverLoseTest, ImportAsksOnlyWithUnsavedEdits) {
     EXPECT_EQ(paramStore().workingSystem.byte(sb::kMusicVolume), 35);
 }
 
-// Import all while connected: once the bank is written the device recalls the mode shown, so
-// its live image equals the window's working copy.
-TEST_F(NeverLoseTest, ImportAllLeavesTheDevicesLiveModeEqualToTheWindow) {
-    ASSERT_NO_FATAL_FAILURE(openTab(kSystemTab));
+// A bank of the working copy whose current mode, 3, differs in one byte and by its name.
+void writeTestBank(const std::filesystem::path& file) {
     auto bank = std::make_unique<ParamStore>();
     {
         std::lock_guard lock(modelLock());
@@ -169,8 +202,38 @@ TEST_F(NeverLoseTest, ImportAllLeavesTheDevicesLiveModeEqualToTheWindow) {
         bank->fileHeaderSystem.setByte(sb::kCurrentMode, 3);
         bank->storedMode(3).setByte(layout::image::kMusicLeft + 7, 0x5A);
     }
-    const std::filesystem::path file = model.dir() / "bank.dat";
     ASSERT_EQ(writeFileReplacing(file, writeBank(*bank, true)), PresetStatus::Done);
+}
+
+// Import all asks as Import does while edits are at stake, and offline it is one step.
+TEST_F(NeverLoseTest, ImportAllAsksAsImportDoesAndIsOneStep) {
+    ASSERT_NO_FATAL_FAILURE(openOffline());
+    const std::filesystem::path file = model.dir() / "bank.dat";
+    ASSERT_NO_FATAL_FAILURE(writeTestBank(file));
+    dialogs.chosen = QString::fromStdString(file.string());
+    dragVolume(36);
+    const std::vector<std::uint8_t> edited = workingBytes();
+    clickSystemButton(kImportAllButton); // no answer: Cancel
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0],
+              "The edited settings are not saved and will be replaced.|Replace|Cancel");
+    EXPECT_EQ(workingBytes(), edited);
+
+    dialogs.answers = {0};
+    clickSystemButton(kImportAllButton);
+    ASSERT_EQ(dialogs.questions.size(), 2u);
+    EXPECT_EQ(workingBytes()[layout::image::kMusicLeft + 7], 0x5A);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(sameSettings(workingBytes(), edited));
+}
+
+// Import all while connected: once the bank is written the device recalls the mode shown, so
+// its live image equals the window's working copy.
+TEST_F(NeverLoseTest, ImportAllLeavesTheDevicesLiveModeEqualToTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(openTab(kSystemTab));
+    const std::filesystem::path file = model.dir() / "bank.dat";
+    ASSERT_NO_FATAL_FAILURE(writeTestBank(file));
     dialogs.chosen = QString::fromStdString(file.string());
     const std::size_t recalls = sim.engine.count(133);
     clickSystemButton(kImportAllButton);
@@ -182,6 +245,62 @@ TEST_F(NeverLoseTest, ImportAllLeavesTheDevicesLiveModeEqualToTheWindow) {
     EXPECT_EQ(d.working[layout::image::kMusicLeft + 7], 0x5A);
     EXPECT_EQ(d.working[layout::image::kName], 'A' + 3);
 }
+
+// The Connect button while connected disconnects, while offline connects.
+void clickConnect(KesmoDlg& window) {
+    QTest::mouseClick(window.control(kConnectButton), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents();
+}
+
+bool closeAsked(const AnsweringDialogs& dialogs) {
+    return !dialogs.questions.empty() &&
+           dialogs.questions.back().find("changes have not reached the processor.") !=
+               std::string::npos;
+}
+
+// An edit acknowledged, the link down, Ctrl+Z: the processor still holds the edit, so the
+// reconnect asks, and each answer does what it says.
+class UndoOfflineTest : public NeverLoseTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UndoOfflineTest, AnUndoMadeOfflineIsAskedAboutAtTheReconnect) {
+    const int answer = GetParam();
+    candidates.serial = {sim.path()};
+    ASSERT_NO_FATAL_FAILURE(openTab(kMicTab));
+    const std::vector<std::uint8_t> asRead = workingBytes();
+    typeGain("6", false);
+    ASSERT_TRUE(delivered());
+    const std::vector<std::uint8_t> edited = workingBytes();
+    ASSERT_TRUE(sameSettings(liveBytes(sim), edited));
+    clickConnect(*window);
+    ASSERT_EQ(linkState().connected, 0);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(sameSettings(workingBytes(), asRead)) << "the undo puts the gain back";
+
+    dialogs.answers = {answer};
+    clickConnect(*window);
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_TRUE(dialogs.questions[0].starts_with(
+        "The editor holds settings that are neither on the processor nor saved."));
+    switch (answer) {
+    case 0: // Send my settings: the processor takes the undone value
+        ASSERT_TRUE(connectedAndRead());
+        ASSERT_TRUE(delivered());
+        EXPECT_TRUE(sameSettings(liveBytes(sim), asRead));
+        EXPECT_TRUE(sameSettings(workingBytes(), asRead));
+        break;
+    case 1: // Use the processor's settings: the edit is back
+        ASSERT_TRUE(connectedAndRead());
+        EXPECT_TRUE(sameSettings(workingBytes(), edited));
+        EXPECT_TRUE(sameSettings(liveBytes(sim), edited));
+        break;
+    default: // Cancel: offline, the undone value kept
+        EXPECT_EQ(linkState().connected, 0);
+        EXPECT_TRUE(sameSettings(workingBytes(), asRead));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, UndoOfflineTest, ::testing::Values(0, 1, 2));
 
 class RecoveryWindowTest : public NeverLoseTest {
 protected:
@@ -207,6 +326,15 @@ protected:
         openWithRecovery();
     }
     std::filesystem::path file() const { return folder / kRecoveryFileName; }
+    // Undelivered edits: the recovery file holds them within 3 s, and closing asks (Wait).
+    void expectKeptAndAsked() {
+        EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(file()); }, 3000));
+        dialogs.answers = {0};
+        window->close();
+        EXPECT_TRUE(closeAsked(dialogs));
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(std::filesystem::exists(file()));
+    }
     std::filesystem::path folder;
 };
 
@@ -288,6 +416,102 @@ TEST_F(RecoveryWindowTest, DeliveredEditsLeaveNoFileBehind) {
     EXPECT_FALSE(std::filesystem::exists(file()));
     EXPECT_EQ(sim.engine.state().system[sb::kMusicVolume], 21);
 }
+
+// A port that opens and never answers (a built-in serial port, tried at every start): edits
+// made afterwards go to the recovery file, and closing asks.
+TEST_F(RecoveryWindowTest, AConnectThatNeverCompletesKeepsRecoveryAndTheCloseQuestion) {
+    SimDevice silent;
+    silent.engine.addFault({sim::Fault::silent(), std::nullopt, std::nullopt});
+    candidates.serial = {silent.path()};
+    openWithRecovery();
+    ASSERT_TRUE(waitFor([&] { return !dialogs.messages.empty(); })) << "no device answered";
+    ASSERT_EQ(linkState().connected, 0);
+    dragVolume(44);
+    ASSERT_NO_FATAL_FAILURE(expectKeptAndAsked());
+}
+
+// The link lost, an offline edit, then "Send my settings" to a port that never answers: the
+// edit is not on any processor, so closing asks and the recovery file stays.
+TEST_F(RecoveryWindowTest, AFailedReconnectLeavesOfflineEditsUndelivered) {
+    candidates.serial = {sim.path()};
+    openWithRecovery();
+    ASSERT_TRUE(connectedAndRead());
+    clickConnect(*window);
+    ASSERT_EQ(linkState().connected, 0);
+    dragVolume(41);
+    SimDevice silent;
+    silent.engine.addFault({sim::Fault::silent(), std::nullopt, std::nullopt});
+    candidates.serial = {silent.path()};
+    dialogs.answers = {0}; // Send my settings
+    dialogs.messages.clear();
+    clickConnect(*window);
+    ASSERT_TRUE(waitFor([&] { return !dialogs.messages.empty(); })) << "no device answered";
+    ASSERT_EQ(linkState().connected, 0);
+    ASSERT_NO_FATAL_FAILURE(expectKeptAndAsked());
+    EXPECT_NE(sim.engine.state().system[sb::kMusicVolume], 41);
+}
+
+// A recovery file names the processor its settings were edited against. When the processor
+// found at the connect is another one (the same adapter moved to another room), "Send my
+// settings" is asked again, and each answer does what it says.
+enum class Found { SameProcessor, OtherSendMine, OtherUseIts };
+
+class RecoveryProcessorTest : public RecoveryWindowTest,
+                              public ::testing::WithParamInterface<Found> {};
+
+TEST_P(RecoveryProcessorTest, SettingsFromAnotherProcessorAreAskedAboutAgain) {
+    const Found found = GetParam();
+    const sim::DeviceState device = sim.engine.state();
+    ProcessorMark mark;
+    mark.mode = device.system[sb::kCurrentMode];
+    std::copy_n(device.working.begin() + layout::image::kName, mark.name.size(), mark.name.begin());
+    if (found != Found::SameProcessor) {
+        mark.mode = static_cast<std::uint8_t>(mark.mode % layout::kStoredModes + 1);
+        const std::string other = "OTHER ROOM";
+        mark.name.fill(' ');
+        std::copy(other.begin(), other.end(), mark.name.begin());
+    }
+    RecoveryRecord record;
+    {
+        std::lock_guard lock(modelLock());
+        record.dia = writeSingleMode(paramStore());
+    }
+    const std::uint8_t edited = static_cast<std::uint8_t>(device.system[sb::kMusicVolume] ^ 0x05);
+    record.dia[sb::kMusicVolume] = edited;
+    record.port = "/dev/ttyUSB0";
+    record.processor = mark;
+    record.savedAt = QDateTime::currentSecsSinceEpoch() - 60;
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(writeRecovery(file(), record));
+
+    candidates.serial = {sim.path()};
+    // Restore, Send my settings, then (asked only for another processor) the answer.
+    dialogs.answers = {0, 0, found == Found::OtherUseIts ? 1 : 0};
+    openWithRecovery();
+    ASSERT_FALSE(dialogs.questions.empty());
+    const std::string expectedMark =
+        "(mode " + std::to_string(mark.mode) + " “" + processorName(mark) + "”)";
+    EXPECT_NE(dialogs.questions[0].find("on /dev/ttyUSB0 " + expectedMark), std::string::npos)
+        << dialogs.questions[0];
+    ASSERT_TRUE(connectedAndRead());
+    ASSERT_TRUE(delivered());
+    const std::size_t asked = found == Found::SameProcessor ? 2 : 3;
+    ASSERT_EQ(dialogs.questions.size(), asked);
+    if (found != Found::SameProcessor) {
+        EXPECT_TRUE(dialogs.questions[2].starts_with(
+            "This is not the processor these settings were edited against: that one was on mode " +
+            std::to_string(mark.mode) + " “OTHER ROOM”"))
+            << dialogs.questions[2];
+    }
+    const std::uint8_t expected =
+        found == Found::OtherUseIts ? device.system[sb::kMusicVolume] : edited;
+    EXPECT_EQ(sim.engine.state().system[sb::kMusicVolume], expected);
+    EXPECT_EQ(paramStore().workingSystem.byte(sb::kMusicVolume), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Processors, RecoveryProcessorTest,
+                         ::testing::Values(Found::SameProcessor, Found::OtherSendMine,
+                                           Found::OtherUseIts));
 
 } // namespace
 } // namespace kesmo::test
