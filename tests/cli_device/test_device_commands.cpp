@@ -1,6 +1,7 @@
 #include "model/FieldCatalogue.h"
 #include "model/Presets.h"
 #include "tests/cli_device/DeviceCommandFixture.h"
+#include "tests/support/FakeClock.h"
 
 #include <numeric>
 

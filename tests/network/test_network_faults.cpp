@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <poll.h>
 
 using namespace kesmo;
 using namespace kesmo::test;
