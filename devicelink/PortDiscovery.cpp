@@ -1,7 +1,6 @@
 #include "devicelink/PortDiscovery.h"
 
 #include "platform/NetworkLine.h"
-#include "platform/SerialLine.h"
 #include "platform/TtyPorts.h"
 
 #include <algorithm>
@@ -30,8 +29,7 @@ std::vector<PortEntry> extraPorts(const DiscoveryOptions& options) {
 bool opensForReadAndWrite(const std::string& devicePath) {
     if (hasLineScheme(devicePath))
         return true;
-    SerialLine line;
-    return line.open(devicePath).ok();
+    return makeSerialLine()->open(devicePath).ok();
 }
 
 } // namespace

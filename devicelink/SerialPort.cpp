@@ -1,7 +1,6 @@
 #include "devicelink/SerialPort.h"
 
 #include "platform/NetworkLine.h"
-#include "platform/Wait.h"
 
 #include <algorithm>
 #include <array>
@@ -49,12 +48,12 @@ std::string lineErrorReport(const char* call, int error, int port) {
 }
 
 SerialPort::SerialPort(Command& command, Clock& clock, ProgressSink* progress)
-    : SerialPort(command, clock, progress, std::make_unique<SerialLine>()) {
+    : SerialPort(command, clock, progress, makeSerialLine()) {
     m_lineFollowsPort = true;
 }
 
 SerialPort::SerialPort(Command& command, Clock& clock, ProgressSink* progress,
-                       std::unique_ptr<SerialLine> line)
+                       std::unique_ptr<Line> line)
     : LinkWorker(command, clock, progress, transport::kSerial), m_line(std::move(line)) {}
 
 SerialPort::~SerialPort() {
@@ -147,8 +146,8 @@ void SerialPort::run() {
     for (;;) {
         if (m_kill != 0)
             break;
-        const int portFd = m_portInvalid ? -1 : m_line->fd();
-        const WaitResult woke = waitForAny(m_clock, events, portFd, m_nextWait);
+        const WaitResult woke = m_portInvalid ? waitForEvents(m_clock, events, m_nextWait)
+                                              : m_line->wait(m_clock, events, m_nextWait);
         if (woke.kind == WaitResult::Kind::Event && woke.index == 0)
             break;
         if (!lockModel())

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devicelink/LinkWorker.h"
-#include "platform/SerialLine.h"
+#include "platform/Line.h"
 
 #include <atomic>
 #include <cstddef>
@@ -22,8 +22,7 @@ public:
     explicit SerialPort(Command& command, Clock& clock = steadyClock(),
                         ProgressSink* progress = nullptr);
     // With a line of the caller's (tests put a failing one in).
-    SerialPort(Command& command, Clock& clock, ProgressSink* progress,
-               std::unique_ptr<SerialLine> line);
+    SerialPort(Command& command, Clock& clock, ProgressSink* progress, std::unique_ptr<Line> line);
     virtual ~SerialPort();
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
@@ -46,7 +45,7 @@ public:
     // RFC 2217 server set instead of the one asked for; empty otherwise.
     const std::string& openDetail() const { return m_openDetail; }
     int portNumber() const { return m_portNumber; }
-    const SerialLine& line() const { return *m_line; }
+    const Line& line() const { return *m_line; }
 
     static constexpr Clock::Duration kWaitUnsent{1000}, kWaitBulk{2000}, kWaitReply{500};
     static constexpr Clock::Duration kPassSleep{20}, kPollSleep{100}, kWriteWait{1000};
@@ -67,7 +66,7 @@ private:
 
     std::mutex m_portLock;
     std::unique_ptr<Event> m_writeEvent, m_addDataEvent;
-    std::unique_ptr<SerialLine> m_line;
+    std::unique_ptr<Line> m_line;
     // Without a line of the caller's, open picks the line for the port it is given.
     bool m_lineFollowsPort = false, m_onNetwork = false;
     std::atomic<bool> m_portInvalid{false};

@@ -1,7 +1,5 @@
 #include "devicelink/UsbPort.h"
 
-#include "platform/Wait.h"
-
 #include <algorithm>
 #include <cctype>
 #include <system_error>
@@ -136,7 +134,7 @@ void UsbPort::run() {
     for (;;) {
         if (m_kill != 0)
             break;
-        const WaitResult woke = waitForAny(m_clock, events, -1, m_nextWait);
+        const WaitResult woke = waitForEvents(m_clock, events, m_nextWait);
         if (!lockModel())
             break;
         if (woke.kind == WaitResult::Kind::Event) {

@@ -21,7 +21,7 @@ const UnitCircle& gridUnitCircle() {
         UnitCircle t{};
         for (int i = 0; i < kGridPoints; ++i) {
             const double tenths = std::trunc(10.0 * gridFrequencyHz(i) + 1e-6);
-            const double w = tenths * kPi / (10.0 * SampleRate / 2.0);
+            const double w = tenths * kPi / (10.0 * kSampleRate / 2.0);
             const auto k = static_cast<std::size_t>(i);
             t.c1[k] = std::cos(w);
             t.s1[k] = std::sin(w);
@@ -55,7 +55,7 @@ NumDen numDen(const BiquadCoefficients& c, const UnitCircle& u, std::size_t i) {
 } // namespace
 
 BiquadCoefficients designBiquad(FilterShape shape, double frequencyHz, double q, double gainDb) {
-    const double w0 = 2.0 * kPi * frequencyHz / SampleRate;
+    const double w0 = 2.0 * kPi * frequencyHz / kSampleRate;
     const double c = std::cos(w0);
     const double s = std::sin(w0);
     const double A = std::pow(10.0, gainDb / 40.0);
@@ -87,7 +87,7 @@ BiquadCoefficients designBiquad(FilterShape shape, double frequencyHz, double q,
 BiquadCoefficients designFirstOrder(FilterShape shape, double frequencyHz) {
     // Bilinear transform with the cut-off pre-warped onto the digital frequency.
     const double wc = 2.0 * kPi * frequencyHz;
-    const double k = wc / std::tan(kPi * frequencyHz / SampleRate);
+    const double k = wc / std::tan(kPi * frequencyHz / kSampleRate);
     const double d = wc + k;
     BiquadCoefficients out;
     if (shape == FilterShape::HighPass) {

@@ -10,7 +10,7 @@
 // coefficients never leave the program.
 namespace kesmo {
 
-inline constexpr double SampleRate = 192000.0;
+inline constexpr double kSampleRate = 192000.0;
 
 // Normalised so that a0 = 1; a first-order section has b2 = a2 = 0.
 struct BiquadCoefficients {

@@ -7,32 +7,36 @@
 
 namespace kesmo {
 
-Event::Event() : m_fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+Event::Event() : m_native(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 Event::~Event() {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (valid())
+        ::close(static_cast<int>(m_native));
+}
+
+bool Event::valid() const {
+    return m_native >= 0;
 }
 
 void Event::set() {
-    if (m_fd < 0)
+    if (!valid())
         return;
     const std::uint64_t one = 1;
     // Fails only when the counter is saturated, which is signalled all the same.
-    [[maybe_unused]] const auto n = ::write(m_fd, &one, sizeof one);
+    [[maybe_unused]] const auto n = ::write(static_cast<int>(m_native), &one, sizeof one);
 }
 
 void Event::reset() {
-    if (m_fd < 0)
+    if (!valid())
         return;
     std::uint64_t count = 0;
-    [[maybe_unused]] const auto n = ::read(m_fd, &count, sizeof count);
+    [[maybe_unused]] const auto n = ::read(static_cast<int>(m_native), &count, sizeof count);
 }
 
 bool Event::isSet() const {
-    if (m_fd < 0)
+    if (!valid())
         return false;
-    pollfd p{m_fd, POLLIN, 0};
+    pollfd p{static_cast<int>(m_native), POLLIN, 0};
     return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/NetworkLine.h"
 
+#include "platform/PollWait.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -231,10 +233,10 @@ std::string portNameProblem(std::string_view name) {
     return {};
 }
 
-std::unique_ptr<SerialLine> makeLine(std::string_view name) {
+std::unique_ptr<Line> makeLine(std::string_view name) {
     if (hasLineScheme(name))
         return std::make_unique<NetworkLine>();
-    return std::make_unique<SerialLine>();
+    return makeSerialLine();
 }
 
 std::vector<std::uint8_t> TelnetCodec::opening() {
@@ -542,7 +544,7 @@ LineResult NetworkLine::write(std::span<const std::uint8_t> bytes, Clock& clock,
     } else {
         m_outgoing.assign(bytes.begin(), bytes.end());
     }
-    return sendAll(m_outgoing, clock, timeout);
+    return Line::write(m_outgoing, clock, timeout);
 }
 
 LineResult NetworkLine::pump() {
@@ -577,34 +579,26 @@ LineResult NetworkLine::sendReplies() {
     if (m_replies.empty())
         return {};
     const std::vector<std::uint8_t> replies = std::exchange(m_replies, {});
-    return sendAll(replies, steadyClock(), Clock::Duration{1000});
+    return Line::write(replies, steadyClock(), Clock::Duration{1000});
 }
 
-LineResult NetworkLine::sendAll(std::span<const std::uint8_t> bytes, Clock& clock,
-                                Clock::Duration timeout) {
-    const Clock::TimePoint end = clock.now() + timeout;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n =
-            ::send(m_socket, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            return lostWith(errno);
-        const auto left = std::chrono::duration_cast<Clock::Duration>(end - clock.now());
-        if (left <= Clock::Duration::zero())
-            return {LineResult::Kind::Failed, ETIMEDOUT};
-        pollfd p{m_socket, POLLOUT, 0};
-        if (clock.poll(std::span<pollfd>(&p, 1), left) < 0)
-            return lostWith(errno);
-        if (p.revents & (POLLHUP | POLLERR | POLLNVAL))
-            return lostWith(EIO);
-    }
-    return {};
+LineResult NetworkLine::writeSome(std::span<const std::uint8_t> bytes, std::size_t& done) {
+    const ssize_t n = writeWithoutBlocking(
+        [&] { return ::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT); });
+    done = n > 0 ? static_cast<std::size_t>(n) : 0;
+    return n < 0 ? lostWith(errno) : LineResult{};
+}
+
+LineResult NetworkLine::waitForRoom(Clock& clock, Clock::Duration timeout) {
+    const WaitResult r = waitForRoomOn(clock, m_socket, timeout);
+    if (r.kind == WaitResult::Kind::Failed)
+        return lostWith(r.error);
+    return r.kind == WaitResult::Kind::PortGone ? lostWith(EIO) : LineResult{};
+}
+
+WaitResult NetworkLine::wait(Clock& clock, std::span<Event* const> events,
+                             Clock::Duration timeout) {
+    return waitForAny(clock, events, m_socket, timeout);
 }
 
 } // namespace kesmo

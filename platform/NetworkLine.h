@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SerialLine.h"
+#include "platform/Line.h"
 
 #include <array>
 #include <chrono>
@@ -33,7 +33,7 @@ std::optional<LineAddress> parseLineAddress(std::string_view name, std::string* 
 std::string portNameProblem(std::string_view name);
 
 // A network line for a name with a scheme, else a serial line on termios.
-std::unique_ptr<SerialLine> makeLine(std::string_view name);
+std::unique_ptr<Line> makeLine(std::string_view name);
 
 namespace telnet {
 inline constexpr std::uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251,
@@ -93,7 +93,7 @@ private:
 // A serial line reached over TCP, raw or through RFC 2217. Connecting gives up after
 // kConnectTimeout; a refused, unanswered or unknown address fails as a port that cannot be
 // opened, and a reset or closed connection as a port that went away.
-class NetworkLine final : public SerialLine {
+class NetworkLine final : public Line {
 public:
     NetworkLine() = default;
     // Why the last open of an RFC 2217 line was refused: the line the server set instead of
@@ -104,7 +104,9 @@ public:
     LineResult open(const std::string& address) override;
     void close() override;
     bool isOpen() const override { return m_socket >= 0; }
-    int fd() const override { return m_socket; }
+    WaitResult wait(Clock& clock, std::span<Event* const> events, Clock::Duration timeout) override;
+    std::intptr_t native() const override { return m_socket; }
+    int fd() const { return m_socket; }
     LineResult readState() override;
     LineResult writeState(const LineSettings& settings) override;
     LineResult purge(bool input = true, bool output = true) override;
@@ -118,11 +120,13 @@ public:
     // COM-PORT-OPTION; a server that gives none is taken as it is.
     static constexpr std::chrono::milliseconds kSettingsAnswerWait{1000};
 
+protected:
+    LineResult writeSome(std::span<const std::uint8_t> bytes, std::size_t& done) override;
+    LineResult waitForRoom(Clock& clock, Clock::Duration timeout) override;
+
 private:
     // Takes in what the socket holds; Gone once the other end closed or reset.
     LineResult pump();
-    // Sends all bytes, waiting up to `timeout` for room.
-    LineResult sendAll(std::span<const std::uint8_t> bytes, Clock& clock, Clock::Duration timeout);
     LineResult sendReplies();
 
     int m_socket = -1;

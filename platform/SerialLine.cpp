@@ -1,7 +1,7 @@
 #include "platform/SerialLine.h"
 
-#include <atomic>
-#include <cctype>
+#include "platform/PollWait.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/serial.h>
@@ -72,33 +72,18 @@ std::string portPath(std::string_view name) {
     return "/dev/" + std::string(name);
 }
 
-int portNumber(std::string_view name) {
-    std::size_t start = name.size();
-    while (start > 0 && std::isdigit(static_cast<unsigned char>(name[start - 1])))
-        --start;
-    int number = 0;
-    for (std::size_t i = start; i < name.size() && number < 100000000; ++i)
-        number = number * 10 + (name[i] - '0');
-    return number;
+std::unique_ptr<Line> makeSerialLine() {
+    return std::make_unique<SerialLine>();
 }
 
 SerialLine::~SerialLine() {
     close();
 }
 
-namespace {
-std::atomic<LineOpenFault> g_openFault{nullptr};
-} // namespace
-
-void setLineOpenFault(LineOpenFault fault) {
-    g_openFault = fault;
-}
-
 LineResult SerialLine::open(const std::string& path) {
     close();
-    if (const LineOpenFault fault = g_openFault.load(); fault != nullptr)
-        if (const int error = fault(path); error != 0)
-            return {LineResult::Kind::Failed, error};
+    if (const int error = lineOpenFault(path); error != 0)
+        return {LineResult::Kind::Failed, error};
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return lastFailure();
@@ -241,31 +226,23 @@ LineResult SerialLine::read(std::span<std::uint8_t> out, std::size_t& got) {
     }
 }
 
-LineResult SerialLine::write(std::span<const std::uint8_t> bytes, Clock& clock,
-                             Clock::Duration timeout) {
-    const Clock::TimePoint end = clock.now() + timeout;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            return lastFailure();
-        const auto left = std::chrono::duration_cast<Clock::Duration>(end - clock.now());
-        if (left <= Clock::Duration::zero())
-            return {LineResult::Kind::Failed, ETIMEDOUT};
-        pollfd p{m_fd, POLLOUT, 0};
-        const int ready = clock.poll(std::span<pollfd>(&p, 1), left);
-        if (ready < 0)
-            return lastFailure();
-        if (p.revents & (POLLHUP | POLLERR | POLLNVAL))
-            return {LineResult::Kind::Gone, EIO};
-    }
-    return {};
+LineResult SerialLine::writeSome(std::span<const std::uint8_t> bytes, std::size_t& done) {
+    const ssize_t n =
+        writeWithoutBlocking([&] { return ::write(m_fd, bytes.data(), bytes.size()); });
+    done = n > 0 ? static_cast<std::size_t>(n) : 0;
+    return n < 0 ? lastFailure() : LineResult{};
+}
+
+LineResult SerialLine::waitForRoom(Clock& clock, Clock::Duration timeout) {
+    const WaitResult r = waitForRoomOn(clock, m_fd, timeout);
+    if (r.kind == WaitResult::Kind::Failed)
+        return failure(r.error);
+    return r.kind == WaitResult::Kind::PortGone ? LineResult{LineResult::Kind::Gone, EIO}
+                                                : LineResult{};
+}
+
+WaitResult SerialLine::wait(Clock& clock, std::span<Event* const> events, Clock::Duration timeout) {
+    return waitForAny(clock, events, m_fd, timeout);
 }
 
 } // namespace kesmo

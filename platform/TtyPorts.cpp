@@ -1,6 +1,6 @@
 #include "platform/TtyPorts.h"
 
-#include "platform/SerialLine.h"
+#include "platform/Line.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,18 +1,15 @@
 #pragma once
 
-#include "platform/Clock.h"
-#include "platform/Event.h"
-
+#include <chrono>
 #include <cstddef>
-#include <span>
 
 namespace kesmo {
 
 struct WaitResult {
     enum class Kind {
         Event,    // events[index] is set
-        Readable, // the port has bytes waiting
-        PortGone, // the port hung up or its descriptor is no longer valid
+        Readable, // the line has bytes waiting (or room for bytes, when that was waited for)
+        PortGone, // the line hung up or its descriptor is no longer valid
         Timeout,
         Failed,
     };
@@ -21,9 +18,12 @@ struct WaitResult {
     int error = 0; // Failed: the errno behind it
 };
 
-// Waits until one of the events is set, the port (portFd, or -1 for none) becomes readable or
-// goes away, or the timeout passes. Events win over the port, and lower indices over higher.
-WaitResult waitForAny(Clock& clock, std::span<Event* const> events, int portFd,
-                      Clock::Duration timeout);
+// One wait on system objects (descriptors, handles), which a clock runs: for the timeout it is
+// given, or for none at all when the clock only looks.
+class Waiter {
+public:
+    virtual ~Waiter() = default;
+    virtual WaitResult waitFor(std::chrono::milliseconds timeout) = 0;
+};
 
 } // namespace kesmo

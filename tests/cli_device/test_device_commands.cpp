@@ -2,6 +2,7 @@
 #include "model/Presets.h"
 #include "tests/cli_device/DeviceCommandFixture.h"
 #include "tests/cli_device/StrayFrames.h"
+#include "tests/support/FakeClock.h"
 
 #include <numeric>
 

@@ -1,11 +1,11 @@
 #include "model/FieldCatalogue.h"
 #include "model/Presets.h"
 #include "platform/Ch9326.h"
-#include "platform/FakeCh9326Bridge.h"
 #include "tests/cli/CliRun.h"
 #include "tests/cli_device/StrayFrames.h"
 #include "tests/connection/ConnectionTestSupport.h"
 #include "tests/e2e/SimBridge.h"
+#include "tests/support/FakeCh9326Bridge.h"
 #include "tools/kesmo-cli/DeviceCommands.h"
 
 #include <fstream>

@@ -122,8 +122,8 @@ public:
         if (d < Duration{1000})
             steadyClock().sleep(d);
     }
-    int poll(std::span<pollfd> fds, Duration timeout) override {
-        return steadyClock().poll(fds, timeout);
+    WaitResult wait(Waiter& waiter, Duration timeout) override {
+        return steadyClock().wait(waiter, timeout);
     }
 };
 

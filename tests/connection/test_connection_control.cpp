@@ -1,6 +1,7 @@
 #include "model/Presets.h"
 #include "model/WorkingModel.h"
 #include "tests/connection/ConnectionTestSupport.h"
+#include "tests/support/FakeClock.h"
 
 #include <algorithm>
 #include <fstream>
@@ -131,8 +132,8 @@ public:
         if (d == SerialPort::kPassSleep)
             ++m_passes;
     }
-    int poll(std::span<pollfd> fds, Duration timeout) override {
-        return steadyClock().poll(fds, timeout);
+    WaitResult wait(Waiter& waiter, Duration timeout) override {
+        return steadyClock().wait(waiter, timeout);
     }
     int passes() const { return m_passes.load(); }
 

@@ -2,9 +2,10 @@
 #include "devicelink/Command.h"
 #include "devicelink/UsbPort.h"
 #include "model/Layout.h"
-#include "platform/FakeCh9326Bridge.h"
 #include "tests/devicelink/LinkTestSupport.h"
 #include "tests/devicelink/RecordingSink.h"
+#include "tests/support/FakeCh9326Bridge.h"
+#include "tests/support/FakeClock.h"
 
 #include <atomic>
 #include <chrono>
@@ -46,8 +47,8 @@ public:
             ++m_pollSleeps;
         steadyClock().sleep(d);
     }
-    int poll(std::span<pollfd> fds, Duration timeout) override {
-        return steadyClock().poll(fds, timeout);
+    WaitResult wait(Waiter& waiter, Duration timeout) override {
+        return steadyClock().wait(waiter, timeout);
     }
     bool polling() const { return m_pollSleeps.load() > 0; }
 

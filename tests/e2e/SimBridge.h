@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/FakeCh9326Bridge.h"
 #include "sim/Engine.h"
+#include "tests/support/FakeCh9326Bridge.h"
 
 #include <span>
 #include <string>

@@ -1,11 +1,13 @@
 #include "devicelink/Command.h"
 #include "devicelink/SerialPort.h"
 #include "model/WorkingModel.h"
+#include "platform/SerialLine.h"
 #include "sim/Engine.h"
 #include "sim/PtyHost.h"
 #include "tests/devicelink/LinkTestSupport.h"
 #include "tests/devicelink/RecordingSink.h"
 #include "tests/e2e/LinkChecks.h"
+#include "tests/support/FakeClock.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -301,19 +303,18 @@ class FailingWaitClock final : public Clock {
 public:
     TimePoint now() const override { return steadyClock().now(); }
     void sleep(Duration d) override { steadyClock().sleep(d); }
-    int poll(std::span<pollfd> fds, Duration timeout) override {
-        if (polls++ > 0)
-            return steadyClock().poll(fds, timeout);
-        errno = EIO;
-        return -1;
+    WaitResult wait(Waiter& waiter, Duration timeout) override {
+        if (waits++ > 0)
+            return steadyClock().wait(waiter, timeout);
+        return {WaitResult::Kind::Failed, 0, EIO};
     }
-    std::atomic<int> polls{0};
+    std::atomic<int> waits{0};
 };
 
 TEST_F(SerialLinkTest, AFailedWaitIsReportedAndEndsTheLink) {
     FailingWaitClock clock;
     connect(clock);
-    ASSERT_TRUE(eventually([&] { return clock.polls > 0; }));
+    ASSERT_TRUE(eventually([&] { return clock.waits > 0; }));
     port->close();
     ASSERT_EQ(sink.notices().size(), 1u);
     EXPECT_EQ(sink.notices()[0].first,
@@ -356,12 +357,12 @@ public:
         if (d < Duration{1000})
             steadyClock().sleep(d);
     }
-    int poll(std::span<pollfd> fds, Duration timeout) override {
+    WaitResult wait(Waiter& waiter, Duration timeout) override {
         {
             std::lock_guard lock(m_mutex);
             ++m_waits[timeout.count()];
         }
-        return steadyClock().poll(fds, timeout);
+        return steadyClock().wait(waiter, timeout);
     }
     int sleeps(Duration d) const {
         std::lock_guard lock(m_mutex);

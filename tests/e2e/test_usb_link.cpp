@@ -2,12 +2,12 @@
 #include "devicelink/Command.h"
 #include "devicelink/UsbPort.h"
 #include "model/WorkingModel.h"
-#include "platform/FakeCh9326Bridge.h"
 #include "sim/Engine.h"
 #include "tests/devicelink/LinkTestSupport.h"
 #include "tests/devicelink/RecordingSink.h"
 #include "tests/e2e/LinkChecks.h"
 #include "tests/e2e/SimBridge.h"
+#include "tests/support/FakeCh9326Bridge.h"
 
 #include <chrono>
 #include <functional>

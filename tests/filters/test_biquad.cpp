@@ -41,7 +41,7 @@ std::complex<double> prototype(FilterShape shape, double q, double gainDb, std::
 }
 
 double gridOmega(int i) {
-    return 2.0 * kPi * gridFrequencyHz(i) / SampleRate;
+    return 2.0 * kPi * gridFrequencyHz(i) / kSampleRate;
 }
 
 TEST(DesignBiquad, MatchesTheAnaloguePrototypeAtEveryGridPoint) {
@@ -61,7 +61,7 @@ TEST(DesignBiquad, MatchesTheAnaloguePrototypeAtEveryGridPoint) {
     for (const Case& c : cases) {
         const ComplexResponse h =
             evaluateResponse(designBiquad(c.shape, c.frequencyHz, c.q, c.gainDb));
-        const double t0 = std::tan(kPi * c.frequencyHz / SampleRate);
+        const double t0 = std::tan(kPi * c.frequencyHz / kSampleRate);
         for (int i = 0; i < kGridPoints; ++i) {
             const std::complex<double> s{0.0, std::tan(gridOmega(i) / 2.0) / t0};
             ASSERT_NEAR(magnitudeDb(h[static_cast<std::size_t>(i)]),
@@ -101,7 +101,7 @@ TEST(DesignFirstOrder, IsThePrewarpedAnaloguePrototype) {
         EXPECT_EQ(c.b2, 0.0);
         EXPECT_EQ(c.a2, 0.0);
         const ComplexResponse h = evaluateResponse(c);
-        const double t0 = std::tan(kPi * 1000 / SampleRate);
+        const double t0 = std::tan(kPi * 1000 / kSampleRate);
         for (int i = 0; i < kGridPoints; ++i) {
             const std::complex<double> s{0.0, std::tan(gridOmega(i) / 2.0) / t0};
             const std::complex<double> expected =

@@ -1,4 +1,5 @@
 #include "tests/network/NetworkCommandTest.h"
+#include "tests/support/FakeClock.h"
 
 #include <algorithm>
 #include <future>

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <future>
+#include <poll.h>
 #include <thread>
 
 using namespace kesmo;

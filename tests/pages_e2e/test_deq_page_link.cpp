@@ -3,7 +3,7 @@
 #include "filters/CFStatic.h"
 #include "filters/KTVEQ.h"
 #include "pages/DEQ_Dlg.h"
-#include "tests/pages_e2e/PageLinkSupport.h"
+#include "tests/pages_e2e/ConnectedWindowTest.h"
 
 #include <QComboBox>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include "pages/PageDlg.h"
 #include "pages/SysDlg.h"
 #include "tests/pages/SysPageTestSupport.h"
-#include "tests/pages_e2e/PageLinkSupport.h"
+#include "tests/pages_e2e/ConnectedWindowTest.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "pages/Effect_Dlg.h"
 #include "pages/Rev_Dlg.h"
 #include "shell/Show_Dlg.h"
-#include "tests/pages_e2e/PageLinkSupport.h"
+#include "tests/pages_e2e/ConnectedWindowTest.h"
 #include "tests/shell/ShellTestSupport.h"
 
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "controls/EnTabCtrl.h"
 #include "devicelink/LinkState.h"
 #include "pages/PageDlg.h"
-#include "tests/pages_e2e/PageLinkSupport.h"
+#include "tests/pages_e2e/ConnectedWindowTest.h"
 
 #include <QComboBox>
 #include <gtest/gtest.h>

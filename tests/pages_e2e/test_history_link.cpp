@@ -9,7 +9,7 @@
 #include "shell/GestureTracker.h"
 #include "shell/UndoController.h"
 #include "tests/pages/GraphDrag.h"
-#include "tests/pages_e2e/PageLinkTestSupport.h"
+#include "tests/pages_e2e/PageLinkTest.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>

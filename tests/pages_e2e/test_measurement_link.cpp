@@ -9,7 +9,7 @@
 #include "pages/Mic_Dlg.h"
 #include "tests/filters/EqFitFixture.h"
 #include "tests/model/RoomEqFixture.h"
-#include "tests/pages_e2e/PageLinkTestSupport.h"
+#include "tests/pages_e2e/PageLinkTest.h"
 
 #include <QCheckBox>
 #include <QLabel>

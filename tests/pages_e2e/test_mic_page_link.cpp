@@ -5,7 +5,7 @@
 #include "pages/EQDlg.h"
 #include "pages/Mic_Dlg.h"
 #include "tests/pages/ChannelPageTestSupport.h"
-#include "tests/pages_e2e/PageLinkTestSupport.h"
+#include "tests/pages_e2e/PageLinkTest.h"
 
 #include <QComboBox>
 #include <gtest/gtest.h>

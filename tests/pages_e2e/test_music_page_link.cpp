@@ -6,7 +6,7 @@
 #include "pages/EQDlg.h"
 #include "pages/MusicDlg.h"
 #include "shell/Show_Dlg.h"
-#include "tests/pages_e2e/PageLinkTestSupport.h"
+#include "tests/pages_e2e/PageLinkTest.h"
 
 #include <QComboBox>
 #include <gtest/gtest.h>

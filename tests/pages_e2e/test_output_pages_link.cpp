@@ -8,7 +8,7 @@
 #include "pages/MainDlg.h"
 #include "shell/Show_Dlg.h"
 #include "tests/pages/PageTestSupport.h"
-#include "tests/pages_e2e/PageLinkSupport.h"
+#include "tests/pages_e2e/ConnectedWindowTest.h"
 #include "tests/shell/ShellTestSupport.h"
 
 #include <QComboBox>

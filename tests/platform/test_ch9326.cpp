@@ -1,6 +1,6 @@
 #include "platform/Ch9326.h"
 #include "platform/Ch9326Report.h"
-#include "platform/FakeCh9326Bridge.h"
+#include "tests/support/FakeCh9326Bridge.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,4 +1,5 @@
 #include "platform/NetworkLine.h"
+#include "tests/support/FakeClock.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -86,7 +87,7 @@ struct Peer {
 };
 
 // Polls the line until `count` bytes of data are waiting or a second passes.
-Bytes readLine(SerialLine& line, std::size_t count) {
+Bytes readLine(NetworkLine& line, std::size_t count) {
     Bytes out;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (out.size() < count && std::chrono::steady_clock::now() < end) {
@@ -102,7 +103,7 @@ Bytes readLine(SerialLine& line, std::size_t count) {
 }
 
 // Blocks until the line's socket has something to read (data, or the end of the connection).
-void waitReadable(const SerialLine& line) {
+void waitReadable(const NetworkLine& line) {
     pollfd p{line.fd(), POLLIN, 0};
     ASSERT_EQ(::poll(&p, 1, 1000), 1);
 }

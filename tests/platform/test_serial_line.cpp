@@ -1,4 +1,5 @@
 #include "platform/SerialLine.h"
+#include "tests/support/FakeClock.h"
 
 #include <cerrno>
 #include <fcntl.h>

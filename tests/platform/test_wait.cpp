@@ -1,4 +1,5 @@
-#include "platform/Wait.h"
+#include "platform/PollWait.h"
+#include "tests/support/FakeClock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

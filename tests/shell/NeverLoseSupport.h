@@ -10,7 +10,7 @@
 #include "model/ReferenceCopy.h"
 #include "pages/ChannelPairPage.h"
 #include "shell/CloseGuard.h"
-#include "tests/pages_e2e/PageLinkSupport.h"
+#include "tests/pages_e2e/ConnectedWindowTest.h"
 
 #include <QGuiApplication>
 #include <string>

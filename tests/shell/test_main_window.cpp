@@ -6,7 +6,7 @@
 #include "controls/Messaging.h"
 #include "devicelink/Catalogue.h"
 #include "pages/PageDlg.h"
-#include "platform/SerialLine.h"
+#include "platform/Line.h"
 #include "shell/FadingNotice.h"
 #include "shell/PresetDialogs.h"
 #include "shell/Show_Dlg.h"

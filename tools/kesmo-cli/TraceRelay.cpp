@@ -116,8 +116,9 @@ void TraceRelay::print(char direction, FrameSplitter& splitter, const std::uint8
 void TraceRelay::run() {
     std::array<std::uint8_t, 4096> buffer{};
     for (;;) {
-        std::array<pollfd, 3> fds{
-            {{m_stop.fd(), POLLIN, 0}, {m_master, POLLIN, 0}, {m_line->fd(), POLLIN, 0}}};
+        std::array<pollfd, 3> fds{{{static_cast<int>(m_stop.native()), POLLIN, 0},
+                                   {m_master, POLLIN, 0},
+                                   {static_cast<int>(m_line->native()), POLLIN, 0}}};
         if (::poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR)
                 continue;

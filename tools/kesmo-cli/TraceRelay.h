@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Event.h"
-#include "platform/SerialLine.h"
+#include "platform/Line.h"
 
 #include <cstdint>
 #include <memory>
@@ -47,7 +47,7 @@ private:
                std::size_t size);
 
     std::ostream& m_out;
-    std::unique_ptr<SerialLine> m_line;
+    std::unique_ptr<Line> m_line;
     int m_master = -1;
     int m_slaveHold = -1; // keeps the terminal up while the transport reopens it
     std::string m_slavePath;

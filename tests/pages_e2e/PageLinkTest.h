@@ -3,7 +3,7 @@
 #include "controls/EnTabCtrl.h"
 #include "controls/FontStatic.h"
 #include "shell/Show_Dlg.h"
-#include "tests/pages_e2e/PageLinkSupport.h"
+#include "tests/pages_e2e/ConnectedWindowTest.h"
 #include "tests/shell/ShellTestSupport.h"
 
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "platform/FakeCh9326Bridge.h"
+#include "tests/support/FakeCh9326Bridge.h"
 
 #include <deque>
 
