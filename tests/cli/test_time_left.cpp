@@ -2,6 +2,7 @@
 #include "devicelink/Command.h"
 #include "devicelink/ExchangeTime.h"
 #include "platform/Clock.h"
+#include "tests/support/FakeClock.h"
 #include "tools/kesmo-cli/Progress.h"
 
 #include <cmath>
