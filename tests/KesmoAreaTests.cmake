@@ -1,9 +1,14 @@
-# kesmo_area_tests(LIBS libs... [QT] [LABELS l...] [EXCLUDE files...]): one test executable per
-# test_*.cpp here but the excluded ones, skipped when a library is not built.
+# kesmo_area_tests(LIBS libs... [QT] [LABELS l...] [EXCLUDE files...] [POSIX files...]): one test
+# executable per test_*.cpp here but the excluded ones, skipped when a library is not built.
+# POSIX files are not built for Windows; test_win32_*.cpp files only for Windows. A Windows build
+# names the areas it runs (tests/CMakeLists.txt), so there a missing library is an error.
 function(kesmo_area_tests)
-    cmake_parse_arguments(A "QT" "" "LIBS;LABELS;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(A "QT" "" "LIBS;LABELS;EXCLUDE;POSIX" ${ARGN})
     foreach(lib ${A_LIBS})
         if(NOT TARGET ${lib})
+            if(WIN32)
+                message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: library ${lib} is not built")
+            endif()
             return()
         endif()
     endforeach()
@@ -15,6 +20,12 @@ function(kesmo_area_tests)
     foreach(src ${sources})
         get_filename_component(file ${src} NAME)
         if(file IN_LIST A_EXCLUDE)
+            continue()
+        endif()
+        if(WIN32 AND file IN_LIST A_POSIX)
+            continue()
+        endif()
+        if(NOT WIN32 AND file MATCHES "^test_win32_")
             continue()
         endif()
         get_filename_component(name ${src} NAME_WE)
