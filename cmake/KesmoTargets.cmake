@@ -44,11 +44,31 @@ endfunction()
 
 # kesmo_slow_cases(TEST PATTERN): the cases of TEST matching the GoogleTest PATTERN wait on the
 # wire's pacing for seconds (bank transfers, backups). They run apart as TEST_slow, labelled
-# slow, which only the plain build runs; TEST keeps the others. Call where TEST was added.
+# slow, which only the plain build runs; TEST keeps the others. Call where TEST was added. A
+# missing TEST, or a part of PATTERN that names no case of its sources, stops the configure.
 function(kesmo_slow_cases name pattern)
-    if(NOT TEST ${name})
+    get_directory_property(skipped KESMO_TESTS_SKIPPED)
+    if(skipped AND NOT TEST ${name})
         return()
     endif()
+    if(NOT TEST ${name} OR NOT TARGET ${name})
+        message(FATAL_ERROR "kesmo_slow_cases: there is no test ${name}")
+    endif()
+    kesmo_test_cases(${name} cases)
+    string(REPLACE ":" ";" parts "${pattern}")
+    foreach(part ${parts})
+        kesmo_glob_regex("${part}" regex)
+        set(hit FALSE)
+        foreach(case ${cases})
+            if(case MATCHES "${regex}")
+                set(hit TRUE)
+                break()
+            endif()
+        endforeach()
+        if(NOT hit)
+            message(FATAL_ERROR "kesmo_slow_cases: '${part}' names no case of ${name}")
+        endif()
+    endforeach()
     get_test_property(${name} LABELS labels)
     get_test_property(${name} ENVIRONMENT env)
     if(NOT labels)
@@ -61,6 +81,45 @@ function(kesmo_slow_cases name pattern)
     set_tests_properties(${name}_slow PROPERTIES LABELS "${labels};slow" TIMEOUT 600
                                                  ENVIRONMENT "${env}")
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env};GTEST_FILTER=-${pattern}")
+endfunction()
+
+# The full names of the cases in a test target's sources, as --gtest_filter sees them
+# ("Suite.Name"; parameterised ones as "Prefix/Suite.Name/0").
+function(kesmo_test_cases target out)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(dir ${target} SOURCE_DIR)
+    set(cases "")
+    set(ws "[ \t\r\n]*")
+    set(id "[A-Za-z_][A-Za-z0-9_]*")
+    foreach(src ${sources})
+        if(NOT IS_ABSOLUTE ${src})
+            set(src ${dir}/${src})
+        endif()
+        file(READ ${src} text)
+        string(REGEX MATCHALL "(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(${ws}${id}${ws},${ws}${id}${ws}\\)"
+               found "${text}")
+        foreach(macro ${found})
+            string(REGEX REPLACE "^([A-Z_]+)\\(${ws}(${id})${ws},${ws}(${id}).*$" "\\1;\\2;\\3"
+                   fields "${macro}")
+            list(GET fields 0 kind)
+            list(GET fields 1 suite)
+            list(GET fields 2 case)
+            if(kind MATCHES "_P$|^TYPED")
+                list(APPEND cases "P/${suite}.${case}/0")
+            else()
+                list(APPEND cases "${suite}.${case}")
+            endif()
+        endforeach()
+    endforeach()
+    set(${out} ${cases} PARENT_SCOPE)
+endfunction()
+
+# A GoogleTest filter pattern (* and ?) as an anchored regular expression.
+function(kesmo_glob_regex glob out)
+    string(REGEX REPLACE "([][.+^$(){}|\\\\])" "\\\\\\1" regex "${glob}")
+    string(REPLACE "*" ".*" regex "${regex}")
+    string(REPLACE "?" "." regex "${regex}")
+    set(${out} "^${regex}$" PARENT_SCOPE)
 endfunction()
 
 # kesmo_widget_library(NAME SOURCES files... LIBS libs...): a Qt widget library of one folder,

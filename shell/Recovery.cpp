@@ -1,9 +1,9 @@
 #include "shell/Recovery.h"
 
+#include "controls/DialogSeam.h"
 #include "devicelink/LinkState.h"
 #include "model/ReferenceCopy.h"
 #include "model/WorkingModel.h"
-#include "controls/DialogSeam.h"
 #include "shell/ShellTexts.h"
 
 #include <QDateTime>
