@@ -2,13 +2,11 @@
 
 #include "model/ReferenceCopy.h"
 #include "model/WorkingModel.h"
+#include "platform/DurableFile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <fstream>
 #include <system_error>
-#include <unistd.h>
 
 namespace kesmo {
 
@@ -45,31 +43,6 @@ FileBytes readWholeFile(const fs::path& path) {
 
 namespace {
 
-// Writes every byte, going on after a signal or a short write.
-bool writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool syncFolder(const fs::path& folder) {
-    const int fd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    // Some file systems cannot sync a folder at all; only a failing disk counts.
-    const bool ok = ::fsync(fd) == 0 || errno != EIO;
-    ::close(fd);
-    return ok;
-}
-
 // The file a write lands in: the end of a chain of symbolic links, else the path itself.
 fs::path writeTarget(const fs::path& path) {
     std::error_code ec;
@@ -87,27 +60,17 @@ PresetStatus writeFileReplacing(const fs::path& path,
     const fs::path target = writeTarget(path);
     fs::path temp = target;
     temp += ".part";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return PresetStatus::WriteFailed;
-    const std::vector<std::uint8_t> bytes = compose();
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
     std::error_code ec;
-    if (!written || !closed) {
+    if (!writeFileDurably(temp, compose)) {
         fs::remove(temp, ec);
         return PresetStatus::WriteFailed;
     }
     if (beforeRename && !beforeRename())
         return PresetStatus::WriteFailed;
-    fs::rename(temp, target, ec);
-    if (ec) {
+    if (!replaceFileDurably(temp, target)) {
         fs::remove(temp, ec);
         return PresetStatus::WriteFailed;
     }
-    // The rename itself lasts only once the folder is synced.
-    if (!syncFolder(target.parent_path()))
-        return PresetStatus::WriteFailed;
     return PresetStatus::Done;
 }
 

@@ -1,5 +1,7 @@
 #include "model/RecoveryFile.h"
 
+#include "platform/Folders.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -133,11 +135,7 @@ fs::path moveRecoveryAside(const fs::path& file, std::int64_t now) {
 }
 
 fs::path recoveryFolder() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state != nullptr && state[0] == '/')
-        return fs::path(state) / "kesmo";
-    const char* home = std::getenv("HOME");
-    return fs::path(home != nullptr ? home : ".") / ".local" / "state" / "kesmo";
+    return programStateFolder();
 }
 
 RecoveryRecord recoveryOf(const ParamStore& store, const std::string& port, std::int64_t now,

@@ -51,7 +51,7 @@ bool writeRecovery(const std::filesystem::path& file, const RecoveryRecord& reco
 // or empty when it could not be moved (it is then removed).
 std::filesystem::path moveRecoveryAside(const std::filesystem::path& file, std::int64_t now);
 
-// $XDG_STATE_HOME/kesmo, or ~/.local/state/kesmo when XDG_STATE_HOME is unset or relative.
+// The program's state folder (platform/Folders.h).
 std::filesystem::path recoveryFolder();
 
 // The record of a store's working copy. Callers hold ModelLock.

@@ -124,7 +124,7 @@ std::shared_ptr<HidBackend> backend() {
     auto& lib = library();
     std::lock_guard lock(lib.mutex);
     if (!lib.backend) {
-        lib.backend = hidapiBackend();
+        lib.backend = systemHidBackend();
     }
     return lib.backend;
 }

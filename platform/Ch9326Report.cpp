@@ -139,6 +139,14 @@ std::vector<std::uint8_t> reportDescriptorFor(const ReportSizes& sizes) {
     return d;
 }
 
+std::vector<std::uint8_t> descriptorOfReportLengths(std::size_t input, std::size_t output,
+                                                    std::size_t feature) {
+    const auto withoutId = [](std::size_t length) {
+        return length > 1 && length - 1 <= kLargestReport ? length - 1 : 0;
+    };
+    return reportDescriptorFor({withoutId(input), withoutId(output), withoutId(feature)});
+}
+
 std::vector<std::span<const std::uint8_t>> reportPieces(std::span<const std::uint8_t> bytes,
                                                         std::size_t reportSize) {
     std::vector<std::span<const std::uint8_t>> pieces;

@@ -40,6 +40,11 @@ ReportSizes usableSizes(std::span<const std::uint8_t> descriptor);
 
 // Bridge side (the fake): a minimal descriptor declaring these sizes.
 std::vector<std::uint8_t> reportDescriptorFor(const ReportSizes& sizes);
+// Windows gives no descriptor but the lengths its HID parser found, report id byte included,
+// 0 for a kind of report the device has none of: the descriptor declaring what they declare,
+// so that the one size rule above applies to them as well.
+std::vector<std::uint8_t> descriptorOfReportLengths(std::size_t input, std::size_t output,
+                                                    std::size_t feature);
 
 // The pieces, in order, that UART bytes travel in, one report of that size each.
 std::vector<std::span<const std::uint8_t>> reportPieces(std::span<const std::uint8_t> bytes,

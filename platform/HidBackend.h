@@ -43,7 +43,7 @@ public:
     virtual std::unique_ptr<HidDevice> open(const std::string& path) = 0;
 };
 
-// The hidapi (hidraw) backend; it initialises hidapi on first use.
-std::shared_ptr<HidBackend> hidapiBackend();
+// The system's backend: hidapi (hidraw), initialised on first use; hid.dll on Windows.
+std::shared_ptr<HidBackend> systemHidBackend();
 
 } // namespace kesmo

@@ -117,7 +117,7 @@ public:
 
 } // namespace
 
-std::shared_ptr<HidBackend> hidapiBackend() {
+std::shared_ptr<HidBackend> systemHidBackend() {
     static std::once_flag initialised;
     std::call_once(initialised, [] { hid_init(); });
     return std::make_shared<HidapiBackend>();

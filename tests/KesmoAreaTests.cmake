@@ -38,10 +38,11 @@ function(kesmo_tests_check_later folder)
     endif()
 endfunction()
 
-# kesmo_area_tests(LIBS libs... [QT] [LABELS l...] [EXCLUDE files...]): one test executable per
-# test_*.cpp here but the excluded ones.
+# kesmo_area_tests(LIBS libs... [QT] [LABELS l...] [EXCLUDE files...] [POSIX files...]): one test
+# executable per test_*.cpp here but the excluded ones. POSIX files are not built for Windows;
+# test_win32_*.cpp files only for Windows.
 function(kesmo_area_tests)
-    cmake_parse_arguments(A "QT" "" "LIBS;LABELS;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(A "QT" "" "LIBS;LABELS;EXCLUDE;POSIX" ${ARGN})
     set(qt "")
     if(A_QT)
         set(qt QT)
@@ -58,6 +59,12 @@ function(kesmo_area_tests)
     foreach(src ${sources})
         get_filename_component(file ${src} NAME)
         if(file IN_LIST A_EXCLUDE)
+            continue()
+        endif()
+        if(WIN32 AND file IN_LIST A_POSIX)
+            continue()
+        endif()
+        if(NOT WIN32 AND file MATCHES "^test_win32_")
             continue()
         endif()
         get_filename_component(name ${src} NAME_WE)

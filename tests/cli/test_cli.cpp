@@ -15,6 +15,9 @@ struct Case {
 const Case kCases[] = {
     {{}, kExitUsage, "", "kesmo-cli: no command given\n"},
     {{"--help"}, kExitDone, "Usage: kesmo-cli [--port P] [--trace] [--quiet] COMMAND [ARGS]", ""},
+    {{"--version"}, kExitDone, "kesmo-cli " KESMO_VERSION "\n", ""},
+    {{"dump", "x.dia", "--version"}, kExitDone, "kesmo-cli " KESMO_VERSION "\n", ""},
+    {{"--version", "--bogus"}, kExitUsage, "", "kesmo-cli: unknown option --bogus\n"},
     {{"-h", "--trace"}, kExitDone, "Exit status: 0 done, 2 usage, 3 no device answered", ""},
     {{"dump", "--help"},
      kExitDone,

@@ -259,7 +259,12 @@ TEST_F(PresetTest, AFailedSaveMakesNoLinkCopies) {
 TEST_F(PresetTest, APresetThatIsASymbolicLinkIsWrittenThroughIt) {
     fs::create_directories(dir / "real");
     writeBytes(dir / "real" / "room.dia", {1, 2, 3});
-    fs::create_symlink(fs::path("real") / "room.dia", dir / "room.dia");
+    std::error_code ec;
+    fs::create_symlink(fs::path("real") / "room.dia", dir / "room.dia", ec);
+    // Windows grants symbolic links to administrators and developer mode only.
+    if (ec == std::errc::function_not_supported || ec == std::errc::operation_not_permitted)
+        GTEST_SKIP() << "this system makes no symbolic links: " << ec.message();
+    ASSERT_FALSE(ec) << ec.message();
     pattern(store->working, 6);
     linksOff(store->working);
     ASSERT_EQ(exportMode(*store, path("room.dia")), PresetStatus::Done);

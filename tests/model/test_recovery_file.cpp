@@ -152,19 +152,6 @@ TEST_F(RecoveryFileTest, ADamagedFileIsMovedAside) {
     EXPECT_EQ(fs::file_size(aside), 3u);
 }
 
-TEST_F(RecoveryFileTest, TheFolderFollowsXdgStateHome) {
-    const char* before = std::getenv("XDG_STATE_HOME");
-    const std::string saved = before != nullptr ? before : "";
-    ::setenv("XDG_STATE_HOME", "/var/tmp/state", 1);
-    EXPECT_EQ(recoveryFolder(), fs::path("/var/tmp/state/kesmo"));
-    ::setenv("XDG_STATE_HOME", "relative/state", 1); // ignored, as the base directory spec says
-    EXPECT_EQ(recoveryFolder(), fs::path(std::getenv("HOME")) / ".local/state/kesmo");
-    ::unsetenv("XDG_STATE_HOME");
-    EXPECT_EQ(recoveryFolder(), fs::path(std::getenv("HOME")) / ".local/state/kesmo");
-    if (before != nullptr)
-        ::setenv("XDG_STATE_HOME", saved.c_str(), 1);
-}
-
 // Restoring fills the working copy only: the reference stays, so a connect still asks.
 TEST_F(RecoveryFileTest, RestoreFillsTheWorkingCopyAndLeavesTheReference) {
     auto store = std::make_unique<ParamStore>();

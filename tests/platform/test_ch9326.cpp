@@ -148,6 +148,30 @@ TEST(Ch9326Report, SizesComeFromTheReportDescriptor) {
     EXPECT_EQ(ch9326::reportSizesOf(ch9326::reportDescriptorFor({48, 16, 5})), (Sizes{48, 16, 5}));
 }
 
+// Windows gives the lengths its HID parser found, report id byte included, instead of a
+// descriptor; the same rule turns them into the sizes the layer uses.
+TEST(Ch9326Report, SizesFromTheLengthsWindowsReports) {
+    using Sizes = ch9326::ReportSizes;
+    const struct {
+        const char* what;
+        std::size_t input, output, feature;
+        Sizes expected;
+    } cases[] = {
+        {"the bridge as it declares itself", 33, 33, 6, Sizes{32, 32, 5}},
+        {"other sizes are taken", 65, 17, 9, Sizes{64, 16, 8}},
+        {"no reports of a kind: assumed", 0, 0, 0, ch9326::kAssumedSizes},
+        {"a report id alone is none", 1, 1, 1, ch9326::kAssumedSizes},
+        {"no room for the count and a byte: assumed", 2, 33, 6, Sizes{32, 32, 5}},
+        {"beyond 256 bytes: assumed", 258, 257, 6, Sizes{32, 256, 5}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(
+            ch9326::usableSizes(ch9326::descriptorOfReportLengths(c.input, c.output, c.feature)),
+            c.expected)
+            << c.what;
+    }
+}
+
 // Whatever a device declares, reading it stays inside the bytes given.
 TEST(Ch9326Report, AnyDescriptorIsReadSafely) {
     std::uint32_t state = 12345;

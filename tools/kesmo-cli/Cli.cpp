@@ -130,6 +130,7 @@ constexpr std::string_view kOptionsHelp =
     "  --quiet     no progress bar (it shows on a terminal for read, write, backup,\n"
     "              restore and venue)\n"
     "  --help, -h  show this help\n"
+    "  --version   show the program's version\n"
     "Without --port the ports of KESMO_PORTS come first: split on \";\" and white space when\n"
     "it holds either or an address, else on \":\"; an entry with a scheme is an address,\n"
     "one holding \"/\" a path, any other a name under /dev.\n";
@@ -207,6 +208,7 @@ int usageError(const Invocation& inv, std::string_view message) {
 int runCli(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     Invocation inv{{}, {}, {}, out, err};
     bool help = false;
+    bool version = false;
     bool optionsEnded = false;
     std::string optionError;
     std::vector<std::string> words;
@@ -218,6 +220,8 @@ int runCli(std::span<const std::string> args, std::ostream& out, std::ostream& e
             optionsEnded = true;
         } else if (a == "--help" || a == "-h") {
             help = true;
+        } else if (a == "--version") {
+            version = true;
         } else if (a == "--trace") {
             inv.options.trace = true;
         } else if (a == "--quiet") {
@@ -254,6 +258,10 @@ int runCli(std::span<const std::string> args, std::ostream& out, std::ostream& e
         inv.command = command->name;
     if (!optionError.empty())
         return usageError(inv, optionError);
+    if (version && !help) {
+        out << kProgramName << " " << KESMO_VERSION << "\n";
+        return kExitDone;
+    }
     if (words.empty()) {
         if (help) {
             printProgramHelp(out);
