@@ -2,7 +2,7 @@
 
 #include "controls/ControlMath.h"
 #include "controls/SliderGeometry.h"
-#include "devicelink/Messages.h"
+#include "model/Messages.h"
 
 #include <QColor>
 #include <QPixmap>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devicelink/AcknowledgedCopy.h"
-#include "devicelink/Messages.h"
+#include "model/Messages.h"
 
 #include <array>
 #include <atomic>

@@ -37,6 +37,7 @@ constexpr EffectPanelControls kControls{
     .fullModeSliders = kFullModeSliders, .fullModeLabels = kFullModeLabels};
 // clang-format on
 
+// clang-format off
 constexpr PageText kTexts[] = {
     {3500, "回声音量", "Echo Wet Volume"},
     {3503, "回声直达声", "Echo Dry Volume"},
@@ -48,6 +49,7 @@ constexpr PageText kTexts[] = {
     {3507, "回声高通", "Echo HPF"},
     {3510, "回声低通", "Echo LPF"},
 };
+// clang-format on
 
 bool isEcho(int channel) {
     return channel == kEqEchoA || channel == kEqEchoB;

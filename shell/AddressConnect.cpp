@@ -1,7 +1,7 @@
 #include "shell/AddressConnect.h"
 
-#include "platform/NetworkLine.h"
 #include "controls/DialogSeam.h"
+#include "platform/NetworkLine.h"
 #include "shell/ShellTexts.h"
 
 #include <QMenu>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "devicelink/Command.h"
-#include "devicelink/Messages.h"
 #include "devicelink/Progress.h"
+#include "model/Messages.h"
 #include "model/Presets.h"
 #include "model/RecoveryFile.h"
 #include "shell/ConnectionReport.h"

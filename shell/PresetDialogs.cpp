@@ -1,7 +1,7 @@
 #include "shell/PresetDialogs.h"
 
-#include "model/ModeImage.h"
 #include "controls/DialogSeam.h"
+#include "model/ModeImage.h"
 
 #include <QDate>
 #include <QDir>

@@ -51,4 +51,4 @@ void WholeImageSameAs(benchmark::State& state) {
         benchmark::DoNotOptimize(l.store->working.sameAs(l.store->mirror));
 }
 BENCHMARK(WholeImageSameAs);
-}
+} // namespace

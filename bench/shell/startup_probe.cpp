@@ -1,9 +1,9 @@
 // The editor's own start-up, reporting to the benchmark through file descriptor 3: "paint" writes
 // one byte when the main window is first painted; "connected" writes the resident memory in
 // kilobytes once the device (KESMO_PORTS) has been read.
+#include "controls/DialogSeam.h"
 #include "controls/FontStatic.h"
 #include "devicelink/LinkState.h"
-#include "controls/DialogSeam.h"
 #include "shell/KesmoApp.h"
 #include "shell/KesmoDlg.h"
 #include "shell/Show_Dlg.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devicelink/Messages.h"
+#include "model/Messages.h"
 
 #include <cstdint>
 #include <mutex>

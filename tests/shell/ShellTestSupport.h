@@ -1,12 +1,12 @@
 #pragma once
 
 #include "controls/BitmapSlider.h"
+#include "controls/DialogSeam.h"
 #include "controls/SliderGeometry.h"
 #include "devicelink/LinkState.h"
 #include "filters/BandSets.h"
 #include "model/WorkingModel.h"
 #include "resources/Skin.h"
-#include "controls/DialogSeam.h"
 #include "shell/KesmoDlg.h"
 #include "tests/connection/ConnectionTestSupport.h"
 #include "tests/controls/ShotSupport.h"
