@@ -156,10 +156,13 @@ bool presetAsSent(const std::string& preset, PresetBytes& out) {
     return true;
 }
 
-// The bytes a room keeps whatever is applied: the scene the processor reports and its current
-// mode, which a written preset never changes.
+// The bytes diff leaves out: the scene the processor reports and its current mode, which a
+// written preset never changes, and the checksum, which follows the other bytes (apply checks
+// it as sent).
 void takeRoomOwnBytes(const SingleModeFile& room, PresetBytes& preset) {
     preset[layout::system::kCurrentMode] = room.system[layout::system::kCurrentMode];
+    preset[layout::kSystemBlockSize + layout::image::kFileSum] =
+        room.image[layout::image::kFileSum];
     preset[layout::kSystemBlockSize + layout::image::kSceneSelect] =
         room.image[layout::image::kSceneSelect];
 }
