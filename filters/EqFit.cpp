@@ -1,5 +1,7 @@
 #include "filters/EqFit.h"
 
+#include "model/TextFormat.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -59,10 +61,12 @@ class Fitter {
 public:
     explicit Fitter(const EqFitRequest& r) : m_request(r) {
         m_points = fitPoints(r.predicted, r.target, r.lowHz, r.highHz);
+        for (int i = 0; i < kGridPoints; ++i)
+            if (const double hz = gridFrequencyHz(i); hz >= r.lowHz && hz <= r.highHz)
+                m_limitPoints.push_back(i);
         ResponseDb allowedNow{};
         for (std::size_t b = 0; b < r.bands.size(); ++b)
-            if (b < r.allowed.size() && r.allowed[b])
-                accumulateBand(r.bands[b], allowedNow);
+            accumulateBand(r.bands[b], allowed(b) ? allowedNow : m_kept);
         m_wanted.reserve(m_points.size());
         for (const int i : m_points)
             m_wanted.push_back(targetAt(r.target, i) - (r.predicted.db[at(i)] - allowedNow[at(i)]));
@@ -76,6 +80,11 @@ public:
     }
 
     const std::vector<int>& points() const { return m_points; }
+    const std::vector<int>& limitPoints() const { return m_limitPoints; }
+    const ResponseDb& kept() const { return m_kept; }
+    bool allowed(std::size_t band) const {
+        return band < m_request.allowed.size() && m_request.allowed[band];
+    }
     bool gainsPossible() const { return m_gainLow < kFlatGainCode || m_gainHigh > kFlatGainCode; }
 
     double sse(const ResponseDb& sum) const {
@@ -127,8 +136,10 @@ private:
             sum[i] += sign * r[i];
     }
 
+    // The bands set, with those kept, within the limits over the range.
     bool withinLimits(const ResponseDb& sum) const {
-        return std::all_of(sum.begin(), sum.end(), [&](double db) {
+        return std::all_of(m_limitPoints.begin(), m_limitPoints.end(), [&](int i) {
+            const double db = m_kept[at(i)] + sum[at(i)];
             return db <= m_request.maxBoostDb + kLimitSlackDb &&
                    db >= m_request.maxCutDb - kLimitSlackDb;
         });
@@ -186,14 +197,15 @@ private:
                 (top.size() == kExactStarts && reduction() <= top.back().reduction))
                 continue;
             // The summed limits can only lower what the band gains.
-            for (int i = 0; i < kGridPoints; ++i) {
+            for (const int i : m_limitPoints) {
                 const double si = double(s[i]);
                 if (si < kShapeFloor)
                     continue;
+                const double there = m_kept[at(i)] + others[at(i)];
                 if (g > 0.0)
-                    g = std::min(g, (m_request.maxBoostDb - others[at(i)]) / si);
+                    g = std::min(g, (m_request.maxBoostDb - there) / si);
                 else
-                    g = std::max(g, (m_request.maxCutDb - others[at(i)]) / si);
+                    g = std::max(g, (m_request.maxCutDb - there) / si);
             }
             if (g * (es / ss) <= 0.0 || reduction() <= 0.0)
                 continue;
@@ -275,7 +287,9 @@ private:
 
     const EqFitRequest& m_request;
     std::vector<int> m_points;
-    std::vector<double> m_wanted; // what the fitted bands should add, per point
+    std::vector<int> m_limitPoints; // every grid point within the range
+    ResponseDb m_kept{};            // the bands the fit may not set
+    std::vector<double> m_wanted;   // what the fitted bands should add, per point
     int m_gainLow = kFlatGainCode;
     int m_gainHigh = kFlatGainCode;
     std::vector<EqBandCodes> m_shapeCodes;
@@ -339,29 +353,94 @@ std::vector<bool> defaultFitBands(std::span<const EqBandCodes> bands) {
     return out;
 }
 
+namespace {
+
+std::string hzText(double hz) {
+    return fixedText(hz, hz < 100.0 ? 1 : 0);
+}
+
+std::string signedDbText(double db) {
+    return (db >= 0.0 ? "+" : "") + fixedText(db, 1);
+}
+
+EqFitResult refused(const EqFitRequest& request, EqFitRefusal refusal, BilingualText text) {
+    EqFitResult out;
+    out.bands = request.bands;
+    out.refusal = refusal;
+    out.error = std::move(text);
+    return out;
+}
+
+// The kept band that takes the channel furthest past a limit within the range, if any does.
+std::optional<EqFitResult> keptBeyondLimit(const EqFitRequest& request, const Fitter& fitter) {
+    double worst = kLimitSlackDb;
+    int point = -1;
+    for (const int i : fitter.limitPoints()) {
+        const double db = fitter.kept()[at(i)];
+        const double beyond = std::max(db - request.maxBoostDb, request.maxCutDb - db);
+        if (beyond > worst) {
+            worst = beyond;
+            point = i;
+        }
+    }
+    if (point < 0)
+        return std::nullopt;
+    const double sum = fitter.kept()[at(point)];
+    const bool boost = sum > request.maxBoostDb;
+    std::size_t band = 0;
+    double most = 0.0;
+    for (std::size_t b = 0; b < request.bands.size(); ++b) {
+        if (fitter.allowed(b))
+            continue;
+        const double db = bandResponseDb(request.bands[b])[at(point)];
+        if (boost ? db > most : db < most) {
+            most = db;
+            band = b;
+        }
+    }
+    const std::string number = std::to_string(band + 1);
+    const std::string where = hzText(gridFrequencyHz(point)) + " Hz";
+    const std::string limit = signedDbText(boost ? request.maxBoostDb : request.maxCutDb);
+    return refused(request, EqFitRefusal::KeptBeyondLimit,
+                   {"band " + number + ", which the fit keeps, brings the channel to " +
+                        signedDbText(sum) + " dB at " + where + ", beyond the maximum " +
+                        (boost ? "boost" : "cut") + " of " + limit +
+                        " dB; let the fit use that band or change it first",
+                    "拟合保留的第" + number + "段使本通道在 " + where + " 达到 " +
+                        signedDbText(sum) + " dB，超出最大" + (boost ? "提升 " : "衰减 ") + limit +
+                        " dB；请让拟合使用该频段，或先修改它"});
+}
+
+} // namespace
+
 EqFitResult fitEq(const EqFitRequest& request) {
     EqFitResult out;
     out.bands = request.bands;
     const std::optional<double> before =
         residualRmsDb(request.predicted, request.target, request.lowHz, request.highHz);
     if (!before) {
-        out.error = "the measurement (and target) do not reach into the range";
-        return out;
+        if (request.target &&
+            residualRmsDb(request.predicted, std::nullopt, request.lowHz, request.highHz))
+            return refused(request, EqFitRefusal::TargetOutOfRange,
+                           {"the target does not reach into the range where the measurement is",
+                            "目标曲线未覆盖测量所在的拟合频率范围"});
+        return refused(request, EqFitRefusal::MeasurementOutOfRange,
+                       {"the measurement does not reach into the range", "测量未覆盖拟合频率范围"});
     }
     out.residualBeforeDb = out.residualAfterDb = *before;
     std::vector<std::size_t> slots;
     for (std::size_t b = 0; b < request.bands.size(); ++b)
         if (b < request.allowed.size() && request.allowed[b])
             slots.push_back(b);
-    if (slots.empty()) {
-        out.error = "no band to fit";
-        return out;
-    }
+    if (slots.empty())
+        return refused(request, EqFitRefusal::NoBand, {"no band to fit", "没有可供拟合的频段"});
     Fitter fitter(request);
-    if (!fitter.gainsPossible() || request.maxCutDb > 0.0 || request.maxBoostDb < 0.0) {
-        out.error = "the boost and cut limits leave no gain";
-        return out;
-    }
+    if (!fitter.gainsPossible() || request.maxCutDb > 0.0 || request.maxBoostDb < 0.0)
+        return refused(
+            request, EqFitRefusal::NoGain,
+            {"the boost and cut limits leave no gain", "最大提升与最大衰减不留任何增益"});
+    if (std::optional<EqFitResult> beyond = keptBeyondLimit(request, fitter))
+        return std::move(*beyond);
     std::vector<Pick> picks = fitter.fit(slots.size());
     std::sort(picks.begin(), picks.end(),
               [](const Pick& a, const Pick& b) { return a.codes.freq < b.codes.freq; });

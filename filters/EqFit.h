@@ -2,6 +2,7 @@
 
 #include "filters/Biquad.h"
 #include "model/RoomCurveFile.h"
+#include "model/TextFormat.h"
 
 #include <cstdint>
 #include <optional>
@@ -44,7 +45,9 @@ struct EqFitRequest {
     double highHz = 16000.0;
     std::vector<EqBandCodes> bands; // every band of the channel as it is now
     std::vector<bool> allowed;      // per band: the fit may set it
-    double maxBoostDb = 6.0;        // per band and for the bands the fit sets, summed
+    // Per band, and for every band of the channel summed (those the fit keeps and those it
+    // sets) at the grid points within the range.
+    double maxBoostDb = 6.0;
     double maxCutDb = -12.0;
     CodeRange gainRange = ranges::kEqGain;
 };
@@ -52,17 +55,29 @@ struct EqFitRequest {
 // The bands the fit may use by default: those of type "BY", or every band when none is.
 std::vector<bool> defaultFitBands(std::span<const EqBandCodes> bands);
 
+enum class EqFitRefusal {
+    None,
+    MeasurementOutOfRange, // the measurement has no point within the range
+    TargetOutOfRange,      // the target has none where the measurement has
+    NoBand,
+    NoGain,
+    KeptBeyondLimit, // the bands it keeps already pass the boost or cut limit
+};
+
 struct EqFitResult {
     std::vector<EqBandCodes> bands; // every band of the channel after the fit
     std::vector<int> changed;       // 0-based bands whose codes differ from the request's
     double residualBeforeDb = 0.0;
     double residualAfterDb = 0.0;
-    std::string error; // set when nothing could be fitted; `bands` are then the request's
-    bool ok() const { return error.empty(); }
+    // Set when nothing could be fitted; `bands` are then the request's.
+    EqFitRefusal refusal = EqFitRefusal::None;
+    BilingualText error;
+    bool ok() const { return refusal == EqFitRefusal::None; }
 };
 // Peaking bands on the allowed bands that bring the predicted curve closest to the target in
 // the least-squares sense over the range; allowed bands it does not need become "BY". When
-// the fit gains nothing, no band changes.
+// the fit gains nothing, no band changes; fitting the result again changes nothing. When the
+// bands it keeps already pass a limit, it refuses and names the band that goes furthest.
 EqFitResult fitEq(const EqFitRequest& request);
 
 } // namespace kesmo

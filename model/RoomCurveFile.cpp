@@ -25,11 +25,22 @@ std::string_view trimmed(std::string_view s) {
 
 // Fields split at the separators. Commas separate fields unless the line has semicolons or
 // tabs to do that, or only spaces and no decimal point ("20 -3,5"): then they are decimal
-// commas.
-std::vector<std::string> fieldsOf(std::string_view line) {
+// commas. `ambiguous` is set for a line whose fields spaces alone separate while it holds
+// both decimal points and commas ("1000.5 -3,5"): -3 with a phase of 5, or -3.5?
+std::vector<std::string> fieldsOf(std::string_view line, bool& ambiguous) {
     const bool decimalCommas =
         line.find_first_of(";\t") != std::string_view::npos ||
         (line.find(' ') != std::string_view::npos && line.find('.') == std::string_view::npos);
+    ambiguous = false;
+    if (!decimalCommas && line.find(',') != std::string_view::npos) {
+        std::size_t from = 0;
+        while (from <= line.size() && !ambiguous) {
+            const std::size_t comma = std::min(line.find(',', from), line.size());
+            ambiguous = trimmed(line.substr(from, comma - from)).find_first_of(kBlanks) !=
+                        std::string_view::npos;
+            from = comma + 1;
+        }
+    }
     const std::string_view separators = decimalCommas ? "; \t\v\f" : ", \t\v\f";
     std::vector<std::string> out;
     std::size_t i = 0;
@@ -123,7 +134,12 @@ RoomCurveRead readRoomCurveText(std::string_view text) {
         const std::string_view line = trimmed(raw);
         if (line.empty() || line.front() == '*' || line.front() == '#')
             continue;
-        const std::vector<std::string> fields = fieldsOf(line);
+        bool ambiguous = false;
+        const std::vector<std::string> fields = fieldsOf(line, ambiguous);
+        if (ambiguous && !fields.empty() && numberOf(fields.front()))
+            return refused(lineNumber, "spaces separate columns that hold commas beside decimal "
+                                       "points; separate the columns by commas alone, or by "
+                                       "spaces with no commas");
         std::vector<double> numbers;
         for (const std::string& field : fields) {
             const std::optional<double> n = numberOf(field);

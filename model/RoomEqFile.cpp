@@ -1,6 +1,7 @@
 #include "model/RoomEqFile.h"
 
 #include "model/Layout.h"
+#include "model/StepNames.h"
 #include "model/TextFormat.h"
 
 #include <algorithm>
@@ -413,6 +414,20 @@ std::string roomEqChannelList() {
 
 bool followsLink(const RoomEqChannel& channel, std::span<const std::uint8_t> image) {
     return channel.linkFlag && *channel.linkFlag < image.size() && image[*channel.linkFlag] == 1;
+}
+
+std::optional<BilingualText> followerRefusal(const RoomEqChannel& channel,
+                                             std::span<const std::uint8_t> image) {
+    if (!followsLink(channel, image))
+        return std::nullopt;
+    const StepName follower = fieldWords(channel.name);
+    const StepName leader = fieldWords(channel.leader);
+    return BilingualText{
+        follower.english + " (" + channel.name + ") follows " + leader.english + " (" +
+            channel.leader + ") while their SYNC is on; put the bands into " + leader.english +
+            ", or switch SYNC off first",
+        "同步打开时" + follower.chinese + " (" + channel.name + ") 跟随" + leader.chinese + " (" +
+            channel.leader + ")；请将频段放入" + leader.chinese + "，或先关闭同步"};
 }
 
 RoomEqPlanResult planRoomEq(const RoomEqText& text, const RoomEqChannel& channel) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DataConver.h"
+#include "model/TextFormat.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -78,6 +79,10 @@ std::string roomEqChannelList();
 // True when the channel follows its left member in this image, so its own bands are
 // overwritten by the next link copy.
 bool followsLink(const RoomEqChannel& channel, std::span<const std::uint8_t> image);
+// Why bands from a file or a fit may not go into the channel in this image (it follows its
+// link partner), in both languages; nullopt when they may.
+std::optional<BilingualText> followerRefusal(const RoomEqChannel& channel,
+                                             std::span<const std::uint8_t> image);
 
 // One band of the channel after an import: what was asked, what is stored.
 struct RoomEqBand {

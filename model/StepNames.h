@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TextFormat.h"
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -7,14 +9,7 @@
 namespace kesmo {
 
 // The name of an undo step in both languages: "Music Left band 3 gain" / "音乐左 第3段 增益".
-struct StepName {
-    std::string english;
-    std::string chinese;
-    bool empty() const { return english.empty(); }
-    const std::string& pick(int languageFlag) const {
-        return languageFlag != 0 ? chinese : english;
-    }
-};
+using StepName = BilingualText;
 
 // A field path of the catalogue ("musicLeft.eq[2].gain") in words.
 StepName fieldWords(std::string_view path);

@@ -5,6 +5,16 @@
 
 namespace kesmo {
 
+// A message in both languages, for texts built from values at run time.
+struct BilingualText {
+    std::string english;
+    std::string chinese;
+    bool empty() const { return english.empty(); }
+    const std::string& pick(int languageFlag) const {
+        return languageFlag != 0 ? chinese : english;
+    }
+};
+
 // Fixed-point text that ignores the process locale: Qt sets the system locale at start-up,
 // and the labels must read "10.0", never "10,0".
 inline std::string fixedText(double value, int decimals) {

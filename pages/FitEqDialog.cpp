@@ -113,7 +113,7 @@ void FitEqDialog::fit() {
         request.allowed[b] = m_bands[b]->isChecked();
     m_result = fitEq(request);
     if (!m_result.ok()) {
-        m_residual->setText(QString::fromStdString(m_result.error));
+        m_residual->setText(QString::fromStdString(m_result.error.pick(m_languageFlag)));
         m_applyButton->setEnabled(false);
         return;
     }
@@ -126,8 +126,8 @@ void FitEqDialog::fit() {
 void FitEqDialog::apply() {
     if (!m_result.ok() || m_result.changed.empty())
         return;
-    m_apply(m_result.bands);
-    accept();
+    if (m_apply(m_result.bands))
+        accept();
 }
 
 } // namespace kesmo

@@ -19,7 +19,8 @@ namespace kesmo {
 class FitEqDialog final : public QDialog {
     Q_OBJECT
 public:
-    using Apply = std::function<void(const std::vector<EqBandCodes>&)>;
+    // Hands the fitted bands on; false when they were refused (the dialog then stays open).
+    using Apply = std::function<bool(const std::vector<EqBandCodes>&)>;
     FitEqDialog(EqFitRequest request, int languageFlag, Apply apply, QWidget* parent);
 
     const EqFitResult& result() const { return m_result; }

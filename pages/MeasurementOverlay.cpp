@@ -106,7 +106,22 @@ QMenu* MeasurementOverlay::showMenu(GraphView* graph, QPoint globalPosition) {
 }
 
 void MeasurementOverlay::message(QWidget* parent, const QString& text) const {
-    dialogSeam().message(parent, text, QString::fromUtf8(kFileCaption.pick(m_host.languageFlag())));
+    message(parent, text, kFileCaption);
+}
+
+void MeasurementOverlay::message(QWidget* parent, const QString& text,
+                                 const UiText& caption) const {
+    dialogSeam().message(parent, text, QString::fromUtf8(caption.pick(m_host.languageFlag())));
+}
+
+bool MeasurementOverlay::refuseBands(const GraphView* graph, QWidget* parent,
+                                     const UiText& caption) const {
+    const std::optional<RoomEqChannel> channel = roomChannel(graph);
+    const std::optional<BilingualText> refusal =
+        channel ? followerRefusal(*channel, m_host.store().working.snapshot()) : std::nullopt;
+    if (refusal)
+        message(parent, QString::fromStdString(refusal->pick(m_host.languageFlag())), caption);
+    return refusal.has_value();
 }
 
 std::optional<GridCurve> MeasurementOverlay::readCurve(GraphView* graph, bool* measuredFlat) {
@@ -189,7 +204,14 @@ QWidget* MeasurementOverlay::openFit(GraphView* graph) {
         m_fitDialog->close();
     auto* dialog = new FitEqDialog(
         std::move(*request), m_host.languageFlag(),
-        [this, graph](const std::vector<EqBandCodes>& bands) { applyBands(graph, bands); }, graph);
+        [this, graph](const std::vector<EqBandCodes>& bands) {
+            // The link may have been switched on since the dialog opened.
+            if (refuseBands(graph, m_fitDialog, kFitCaption))
+                return false;
+            applyBands(graph, bands);
+            return true;
+        },
+        graph);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_fitDialog = dialog;
     dialog->open();
@@ -224,7 +246,7 @@ std::optional<RoomEqChannel> MeasurementOverlay::roomChannel(const GraphView* gr
 
 void MeasurementOverlay::importFilters(GraphView* graph) {
     const std::optional<RoomEqChannel> channel = roomChannel(graph);
-    if (!channel || graph->bandSet() == nullptr)
+    if (!channel || graph->bandSet() == nullptr || refuseBands(graph, graph, kImportCaption))
         return;
     const int language = m_host.languageFlag();
     const std::optional<QString> path =
@@ -241,14 +263,9 @@ void MeasurementOverlay::importFilters(GraphView* graph) {
         std::string_view(reinterpret_cast<const char*>(bytes.bytes.data()), bytes.bytes.size()));
     const RoomEqPlanResult planned =
         read.ok() ? planRoomEq(read.text, *channel) : RoomEqPlanResult{{}, read.error};
-    std::optional<std::string> refusal;
-    if (!planned.ok())
-        refusal = describe(*planned.error);
-    else if (followsLink(*channel, m_host.store().working.snapshot()))
-        refusal = channel->name + " follows " + channel->leader + " while their link is on";
-    if (refusal) {
+    if (!planned.ok()) {
         message(graph, QString::fromUtf8(kCannotRead.pick(language)) + " " + file + "\n" +
-                           QString::fromStdString(*refusal));
+                           QString::fromStdString(describe(*planned.error)));
         return;
     }
     std::vector<EqBandCodes> bands = bandCodes(*graph->bandSet());

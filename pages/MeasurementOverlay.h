@@ -15,6 +15,7 @@ namespace kesmo {
 
 class PageHost;
 struct RoomEqChannel;
+struct UiText;
 
 // Room measurements and targets on the graphs of the Music, Mic and output pages, one per
 // channel, kept until the window closes; the graph's menu that loads them, fits the channel's
@@ -59,7 +60,10 @@ private:
     // With `measuredFlat`, the load dialog asks whether the EQ was flat.
     std::optional<GridCurve> readCurve(GraphView* graph, bool* measuredFlat);
     std::optional<RoomEqChannel> roomChannel(const GraphView* graph) const;
+    // Why bands from a file or a fit may not go into the graph's channel now; shown in a box.
+    bool refuseBands(const GraphView* graph, QWidget* parent, const UiText& caption) const;
     void message(QWidget* parent, const QString& text) const;
+    void message(QWidget* parent, const QString& text, const UiText& caption) const;
 
     PageHost& m_host;
     std::map<int, ChannelCurves> m_channels;

@@ -28,6 +28,7 @@ inline constexpr UiText kFilterFilter{"滤波器 (*.txt);;全部 (*)",
                                       "Filter files (*.txt);;All files (*)"};
 
 inline constexpr UiText kFitCaption{"拟合均衡", "Fit EQ"};
+inline constexpr UiText kImportCaption{"导入滤波器", "Import filters"};
 inline constexpr UiText kRange{"频率范围 (Hz)", "Frequency range (Hz)"};
 inline constexpr UiText kBandsToUse{"可用频段", "Bands to use"};
 inline constexpr UiText kMaxBoost{"最大提升 (dB)", "Maximum boost (dB)"};

@@ -120,7 +120,8 @@ TEST_F(EqCommandTest, RefusedImportsNameTheLineAndLeaveThePresetAlone) {
         {"mic1", "Filter 1: ON PK Gain 3 dB Q 1\n", false, 5,
          "room.txt: line 1: no Fc (filter frequency)"},
         {"mic2", "Filter 1: ON PK Fc 100 Hz Gain 1 dB Q 1\n", true, 2,
-         "mic2 follows mic1 while their link is on; import into mic1 or switch the link off"},
+         "Mic 2 (mic2) follows Mic 1 (mic1) while their SYNC is on; put the bands into Mic 1, or "
+         "switch SYNC off first"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -180,6 +181,17 @@ std::span<const std::uint8_t> imageOf(const Bytes& preset) {
     return std::span(preset).subspan(kSystemBlockSize, kModeImageSize);
 }
 
+// The gains, in dB, of a channel's bands that are not "BY" in a preset.
+std::vector<double> setGainsDb(const Bytes& preset, const RoomEqChannel& channel) {
+    std::vector<double> out;
+    for (int b = 0; b < channel.bandCount; ++b) {
+        const std::size_t at = kSystemBlockSize + channel.bandOffset(b);
+        if (preset[at + eqband::kType] != 0)
+            out.push_back(gainDb(preset[at + eqband::kGain]));
+    }
+    return out;
+}
+
 struct EqFitCommandTest : EqCommandTest {
     void SetUp() override {
         EqCommandTest::SetUp();
@@ -226,15 +238,72 @@ TEST_F(EqFitCommandTest, KeepsTheBoostLimitAndTheRange) {
     const Outcome o =
         runArgs({"eq-fit", "mic1", room, "--max-boost=2", "--range", "100-5000", "--into", preset});
     ASSERT_EQ(o.status, 0) << o.err;
-    const Bytes after = readFile(preset);
-    const RoomEqChannel mic1 = *findRoomEqChannel("mic1");
-    for (int b = 0; b < mic1.bandCount; ++b) {
-        const std::size_t at = kSystemBlockSize + mic1.bandOffset(b);
-        if (after[at + eqband::kType] != 0) {
-            EXPECT_LE(gainDb(after[at + eqband::kGain]), 2.0);
-        }
-    }
+    for (const double db : setGainsDb(readFile(preset), *findRoomEqChannel("mic1")))
+        EXPECT_LE(db, 2.0);
     EXPECT_NE(o.out.find("residual 100-5000 Hz: "), std::string::npos) << o.out;
+}
+
+TEST_F(EqFitCommandTest, AFlatMeasurementFittedTwiceGivesTheSameBands) {
+    // Through "flat", and through a preset whose bands are flat: the same result, and again
+    // the same.
+    const std::string untouched = path("untouched.dia");
+    std::filesystem::copy_file(preset, untouched);
+    const Bytes fresh = readFile(preset);
+    Bytes fitted;
+    for (const std::string& through : {std::string("flat"), untouched}) {
+        SCOPED_TRACE(through);
+        write("room.dia", fresh);
+        const Outcome once =
+            runArgs({"eq-fit", "musicLeft", room, "--measured-through", through, "--into", preset});
+        ASSERT_EQ(once.status, 0) << once.err;
+        EXPECT_NE(readFile(preset), fresh);
+        if (fitted.empty())
+            fitted = readFile(preset);
+        EXPECT_EQ(readFile(preset), fitted);
+        const Outcome twice =
+            runArgs({"eq-fit", "musicLeft", room, "--measured-through", through, "--into", preset});
+        ASSERT_EQ(twice.status, 0) << twice.err;
+        EXPECT_TRUE(twice.out.starts_with("no band changed\n")) << twice.out;
+        EXPECT_EQ(readFile(preset), fitted);
+    }
+    // Through the EQ as it is (the default), the second fit counts the first one twice.
+    const Outcome current = runArgs({"eq-fit", "musicLeft", room, "--into", preset});
+    ASSERT_EQ(current.status, 0) << current.err;
+    EXPECT_NE(readFile(preset), fitted);
+}
+
+TEST_F(EqFitCommandTest, KeepsTheCutLimitAndRefusesKeptBandsBeyondTheBoost) {
+    const Outcome o = runArgs({"eq-fit", "mic1", room, "--max-cut", "3", "--into", preset});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::vector<double> gains = setGainsDb(readFile(preset), *findRoomEqChannel("mic1"));
+    EXPECT_FALSE(gains.empty());
+    for (const double db : gains)
+        EXPECT_GE(db, -3.0);
+
+    // musicLeft's band 2 boosts 8 dB and is not among the bands to fit.
+    Bytes boosted = readFile(freshPreset("boosted.dia"));
+    const RoomEqChannel left = *findRoomEqChannel("musicLeft");
+    for (int b = 0; b < left.bandCount; ++b)
+        boosted[kSystemBlockSize + left.bandOffset(b) + eqband::kType] = 0;
+    const std::size_t band2 = kSystemBlockSize + left.bandOffset(1);
+    boosted[band2 + eqband::kFreq] = static_cast<std::uint8_t>(nearestFrequencyCode(1000.0));
+    boosted[band2 + eqband::kFreq + 1] =
+        static_cast<std::uint8_t>(nearestFrequencyCode(1000.0) >> 8);
+    boosted[band2 + eqband::kGain] = static_cast<std::uint8_t>(gainCode(8.0));
+    boosted[band2 + eqband::kQ] = static_cast<std::uint8_t>(nearestQCode(1.0));
+    boosted[band2 + eqband::kType] = 1;
+    write("boosted.dia", boosted);
+    const Outcome refused = runArgs({"eq-fit", "musicLeft", room, "--into", path("boosted.dia")});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(refused.err.starts_with("kesmo-cli eq-fit: musicLeft: band 2, which the fit "
+                                        "keeps, brings the channel to +8.0 dB at 1000 Hz"))
+        << refused.err;
+    EXPECT_EQ(readFile(path("boosted.dia")), boosted);
+    // With a higher limit it fits.
+    EXPECT_EQ(
+        runArgs({"eq-fit", "musicLeft", room, "--max-boost", "9", "--into", path("boosted.dia")})
+            .status,
+        0);
 }
 
 TEST_F(EqFitCommandTest, ABadMeasurementOrTargetExitsFiveAndChangesNothing) {
@@ -250,7 +319,13 @@ TEST_F(EqFitCommandTest, ABadMeasurementOrTargetExitsFiveAndChangesNothing) {
         {path("none.txt"), "", path("none.txt") + ": cannot be opened"},
         {text("empty.txt", ""), "", path("empty.txt") + ": no measurement points"},
         {text("high.txt", "22000 1\n30000 2\n"), "",
-         path("high.txt") + ": the measurement (and target) do not reach into the range"},
+         path("high.txt") + ": the measurement does not reach into the range"},
+        {room, path("high.txt"),
+         path("high.txt") + ": the target does not reach into the range where the measurement is"},
+        {room, text("phase.txt", "20 0\n1000.5 -3,5\n"),
+         path("phase.txt") + ": line 2: spaces separate columns that hold commas beside decimal "
+                             "points; separate the columns by commas alone, or by spaces with no "
+                             "commas"},
     };
     const Bytes before = readFile(preset);
     for (const Case& c : cases) {
@@ -279,6 +354,10 @@ TEST_F(EqFitCommandTest, UsageErrors) {
         {{"eq-fit", "mic1", room, "--max-boost", "-1"}, "--max-boost expects dB from 0 to 12.0"},
         {{"eq-fit", "mic1", room, "--max-boost", "lots"}, "--max-boost expects dB from 0 to 12.0"},
         {{"eq-fit", "mic1", room, "--from", "x.dia"}, "unknown option --from"},
+        {{"eq-fit", "mic1", room, "--max-cut", "30"}, "--max-cut expects dB from 0 to "},
+        {{"eq-fit", "mic1", room, "--max-cut", "deep"}, "--max-cut expects dB from 0 to "},
+        {{"eq-fit", "mic1", room, "--measured-through", "yesterday"},
+         "--measured-through expects flat, current or a .dia file"},
     };
     const Bytes before = readFile(preset);
     for (const Case& c : cases) {

@@ -92,8 +92,8 @@ TEST_F(EqDeviceTest, RefusalsLeaveTheDeviceAlone) {
          "kesmo-cli eq-import: scene[2].mainL: the device is editing scene 1, and only that "
          "scene's bands are sent\n"},
         {"mic2", true,
-         "kesmo-cli eq-import: mic2 follows mic1 while their link is on; import into mic1 or "
-         "switch the link off\n"},
+         "kesmo-cli eq-import: Mic 2 (mic2) follows Mic 1 (mic1) while their SYNC is on; put the "
+         "bands into Mic 1, or switch SYNC off first\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.channel);

@@ -33,7 +33,7 @@ void expectValidCodes(const EqFitResult& fit, const EqFitRequest& request) {
 TEST(EqFit, FitsBackFiveBandsOnTheGrid) {
     const EqFitRequest request = requestFor(roomOf(knownRoomBands()), bypassedBands(10));
     const EqFitResult fit = fitEq(request);
-    ASSERT_TRUE(fit.ok()) << fit.error;
+    ASSERT_TRUE(fit.ok()) << fit.error.english;
     EXPECT_GT(fit.residualBeforeDb, 2.0);
     EXPECT_LE(fit.residualAfterDb, 0.3);
     expectValidCodes(fit, request);
@@ -43,15 +43,21 @@ TEST(EqFit, FitsBackFiveBandsOnTheGrid) {
                 fit.residualAfterDb, 1e-9);
 }
 
-TEST(EqFit, FitsANoisyMeasurementWithinItsNoise) {
+// The known room with uniform noise of this amplitude on every point.
+GridCurve noisyRoom(double amplitudeDb) {
     GridCurve room = roomOf(knownRoomBands());
     std::mt19937 random(28);
-    std::uniform_real_distribution<double> noise(-0.5, 0.5);
+    std::uniform_real_distribution<double> noise(-amplitudeDb, amplitudeDb);
     for (double& db : room.db)
         db += noise(random);
+    return room;
+}
+
+TEST(EqFit, FitsANoisyMeasurementWithinItsNoise) {
+    const GridCurve room = noisyRoom(0.5);
     const EqFitRequest request = requestFor(room, bypassedBands(10));
     const EqFitResult fit = fitEq(request);
-    ASSERT_TRUE(fit.ok()) << fit.error;
+    ASSERT_TRUE(fit.ok()) << fit.error.english;
     EXPECT_LE(fit.residualAfterDb, 0.7);
     expectValidCodes(fit, request);
 }
@@ -74,7 +80,7 @@ TEST(EqFit, KeepsTheBoostAndCutLimitsPerBandAndSummed) {
         request.maxBoostDb = limits.boostDb;
         request.maxCutDb = limits.cutDb;
         const EqFitResult fit = fitEq(request);
-        ASSERT_TRUE(fit.ok()) << fit.error;
+        ASSERT_TRUE(fit.ok()) << fit.error.english;
         EXPECT_FALSE(fit.changed.empty()) << limits.boostDb;
         EXPECT_LT(fit.residualAfterDb, fit.residualBeforeDb);
         expectValidCodes(fit, request);
@@ -100,7 +106,7 @@ TEST(EqFit, ChangesOnlyTheBandsItMayUse) {
     request.allowed.assign(10, false);
     request.allowed[3] = request.allowed[5] = request.allowed[6] = true;
     const EqFitResult fit = fitEq(request);
-    ASSERT_TRUE(fit.ok()) << fit.error;
+    ASSERT_TRUE(fit.ok()) << fit.error.english;
     EXPECT_FALSE(fit.changed.empty());
     for (const int b : fit.changed)
         EXPECT_TRUE(b == 3 || b == 5 || b == 6) << b;
@@ -122,7 +128,7 @@ TEST(EqFit, AMeasurementAlreadyOnTargetChangesNoBand) {
         if (allowAll)
             request.allowed.assign(10, true);
         const EqFitResult fit = fitEq(request);
-        ASSERT_TRUE(fit.ok()) << fit.error;
+        ASSERT_TRUE(fit.ok()) << fit.error.english;
         EXPECT_TRUE(fit.changed.empty());
         EXPECT_EQ(fit.bands, bands);
         EXPECT_NEAR(fit.residualBeforeDb, 0.0, 1e-9);
@@ -147,18 +153,93 @@ TEST(EqFit, PredictionReplacesTheEqOfTheMeasurementByTheEqNow) {
                          b[static_cast<std::size_t>(i)] - a[static_cast<std::size_t>(i)]);
 }
 
+// The channel's bands summed, at the grid points within the fit's range.
+double peakWithinDb(const std::vector<EqBandCodes>& bands, const EqFitRequest& r, double sign) {
+    const ResponseDb sum = bandsResponseDb(bands);
+    double peak = 0.0;
+    for (int i = 0; i < kGridPoints; ++i)
+        if (const double hz = gridFrequencyHz(i); hz >= r.lowHz && hz <= r.highHz)
+            peak = std::max(peak, sign * sum[static_cast<std::size_t>(i)]);
+    return sign * peak;
+}
+
+TEST(EqFit, TheSummedLimitsCountTheBandsItKeeps) {
+    const auto at = [](double hz, double db, double q, std::uint8_t type) {
+        return EqBandCodes{static_cast<std::uint16_t>(nearestFrequencyCode(hz)),
+                           static_cast<std::uint8_t>(gainCode(db)),
+                           static_cast<std::uint8_t>(nearestQCode(q)), type};
+    };
+    // Band 1 already boosts 6 dB at 1 kHz; the room dips 8 dB there.
+    std::vector<EqBandCodes> bands = bypassedBands(10);
+    bands[0] = at(1000.0, 6.0, 1.0, 1);
+    const GridCurve room = roomOf({at(1000.0, 8.0, 2.0, 1)});
+    const EqFitRequest request =
+        requestFor(predictedCurve(room, {}, bandsResponseDb(bands)), bands);
+    ASSERT_EQ(request.allowed[0], false);
+    const EqFitResult fit = fitEq(request);
+    ASSERT_TRUE(fit.ok()) << fit.error.english;
+    EXPECT_EQ(fit.bands[0], bands[0]);
+    EXPECT_LE(peakWithinDb(fit.bands, request, 1.0), 6.0 + 0.01);
+    EXPECT_GE(peakWithinDb(fit.bands, request, -1.0), -12.0 - 0.01);
+
+    // A kept cut counts against the cut limit the same way.
+    std::vector<EqBandCodes> cut = bypassedBands(10);
+    cut[0] = at(250.0, -10.0, 1.0, 1);
+    const EqFitRequest deep = requestFor(
+        predictedCurve(roomOf({at(250.0, -6.0, 2.0, 1)}), {}, bandsResponseDb(cut)), cut);
+    const EqFitResult cutFit = fitEq(deep);
+    ASSERT_TRUE(cutFit.ok()) << cutFit.error.english;
+    EXPECT_GE(peakWithinDb(cutFit.bands, deep, -1.0), -12.0 - 0.01);
+
+    // Kept bands already past a limit within the range: refused, naming the band.
+    std::vector<EqBandCodes> over = bypassedBands(10);
+    over[0] = at(100.0, -3.0, 1.0, 1);
+    over[3] = at(1000.0, 8.0, 1.0, 1);
+    const EqFitResult refused = fitEq(requestFor(room, over));
+    EXPECT_EQ(refused.refusal, EqFitRefusal::KeptBeyondLimit);
+    EXPECT_TRUE(refused.error.english.starts_with(
+        "band 4, which the fit keeps, brings the channel to +8.0 dB at 1000 Hz, beyond the "
+        "maximum boost of +6.0 dB"))
+        << refused.error.english;
+    EXPECT_NE(refused.error.chinese.find("第4段"), std::string::npos) << refused.error.chinese;
+    EXPECT_EQ(refused.bands, over);
+    // Beyond the range it does not count.
+    EqFitRequest narrow = requestFor(room, over);
+    narrow.highHz = 300.0;
+    EXPECT_TRUE(fitEq(narrow).ok()) << fitEq(narrow).error.english;
+}
+
+TEST(EqFit, FittingItsResultAgainChangesNothing) {
+    const GridCurve noisy = noisyRoom(1.5);
+    for (const auto& [room, slots] :
+         {std::pair{roomOf(knownRoomBands()), 10}, std::pair{roomOf(knownRoomBands()), 3},
+          std::pair{noisy, 10}, std::pair{noisy, 6}}) {
+        SCOPED_TRACE(slots);
+        // Measured flat: the prediction is the room plus the bands as they are.
+        const EqFitRequest first = requestFor(room, bypassedBands(slots));
+        const EqFitResult once = fitEq(first);
+        ASSERT_TRUE(once.ok()) << once.error.english;
+        ASSERT_FALSE(once.changed.empty());
+        const EqFitRequest again =
+            requestFor(predictedCurve(room, {}, bandsResponseDb(once.bands)), once.bands);
+        const EqFitResult twice = fitEq(again);
+        ASSERT_TRUE(twice.ok()) << twice.error.english;
+        EXPECT_EQ(twice.bands, once.bands);
+    }
+}
+
 TEST(EqFit, RefusesWhatCannotBeFitted) {
     GridCurve high = roomOf(knownRoomBands());
     high.first = 400; // 22 kHz and above only
-    EXPECT_EQ(fitEq(requestFor(high, bypassedBands(4))).error,
-              "the measurement (and target) do not reach into the range");
+    EXPECT_EQ(fitEq(requestFor(high, bypassedBands(4))).error.english,
+              "the measurement does not reach into the range");
     EqFitRequest none = requestFor(roomOf(knownRoomBands()), bypassedBands(4));
     none.allowed.assign(4, false);
-    EXPECT_EQ(fitEq(none).error, "no band to fit");
+    EXPECT_EQ(fitEq(none).error.english, "no band to fit");
     EqFitRequest flat = requestFor(roomOf(knownRoomBands()), bypassedBands(4));
     flat.maxBoostDb = flat.maxCutDb = 0.0;
     const EqFitResult refused = fitEq(flat);
-    EXPECT_EQ(refused.error, "the boost and cut limits leave no gain");
+    EXPECT_EQ(refused.error.english, "the boost and cut limits leave no gain");
     EXPECT_EQ(refused.bands, flat.bands);
 }
 

@@ -47,6 +47,43 @@ TEST(RoomCurveReader, ReadsTwoColumnTextWithEachSeparator) {
     }
 }
 
+TEST(RoomCurveReader, TellsDecimalCommasFromSeparatorsByExample) {
+    struct Case {
+        const char* line;
+        double hz, db;
+        const char* error; // empty: read as hz, db
+    };
+    const Case cases[] = {
+        {"1000.5 -3,5", 0, 0,
+         "line 2: spaces separate columns that hold commas beside decimal points; separate the "
+         "columns by commas alone, or by spaces with no commas"},
+        {"1000,5;-3,5", 1000.5, -3.5, ""},
+        {"1000.5,-3.5,12.0", 1000.5, -3.5, ""},
+        {"1000.5,-3,5", 1000.5, -3.0, ""},
+        {"1000.5, -3.5, 12.0", 1000.5, -3.5, ""},
+        {"1000,5 -3,5", 1000.5, -3.5, ""},
+        {"1000.5\t-3,5", 1000.5, -3.5, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const RoomCurveRead read = readRoomCurveText("* Freq(Hz), SPL(dB), Phase(degrees)\n" +
+                                                     std::string(c.line) + "\n20000 0\n");
+        if (*c.error != '\0') {
+            ASSERT_FALSE(read.ok());
+            EXPECT_EQ(describe(*read.error), c.error);
+            EXPECT_TRUE(read.curve.frequencyHz.empty());
+            continue;
+        }
+        ASSERT_TRUE(read.ok()) << describe(*read.error);
+        EXPECT_EQ(read.curve.frequencyHz, (std::vector<double>{c.hz, 20000.0}));
+        EXPECT_EQ(read.curve.levelDb, (std::vector<double>{c.db, 0.0}));
+    }
+    // A column title with spaces is still a header.
+    const RoomCurveRead titled = readRoomCurveText("Frequency Hz, Level dB\n20,1\n40,2\n");
+    ASSERT_TRUE(titled.ok()) << describe(*titled.error);
+    EXPECT_EQ(titled.curve.levelDb, (std::vector<double>{1.0, 2.0}));
+}
+
 std::string pointsText(std::size_t count) {
     std::string text = "* many points\n";
     for (std::size_t k = 0; k < count; ++k)

@@ -185,4 +185,79 @@ TEST_F(VenueTest, BackupRestoreAndDiffPerRoom) {
     EXPECT_EQ(diff.out.find("room1: "), std::string::npos) << diff.out;
 }
 
+TEST_F(VenueTest, DiffAfterApplyListsNothingAndRefusesABadPresetFirst) {
+    Venue venue(3, dir(), path("venue.txt"));
+    venue.devices[2]->engine.addFault({sim::Fault::silent(), std::nullopt, std::nullopt});
+
+    // An unreadable preset: refused before any room hears a frame.
+    const Outcome missing = runArgs({"venue", venue.file, "diff", path("missing.dia"), "--json"});
+    EXPECT_EQ(missing.status, 5);
+    EXPECT_EQ(missing.err, "kesmo-cli venue: MusicFile read Error\n");
+    EXPECT_EQ(missing.out, "");
+    for (const auto& d : venue.devices)
+        EXPECT_EQ(d->engine.counters().framesReceived, 0u);
+
+    // A preset whose file holds what the program does not send as it stands: a stale checksum,
+    // another scene and current mode, and a follower channel that differs from its partner.
+    const std::string preset = path("preset.dia");
+    {
+        SimDevice source;
+        source.engine.modifyState([](sim::DeviceState& s) {
+            s.working[layout::image::kMusicLink] = 1;
+            s.working[30] = 0x41;
+        });
+        cli::deviceEnvironment().clock = &kesmo::test::noPauseClock();
+        ASSERT_EQ(runArgs({"--port", source.path(), "read", preset}).status, 0);
+        cli::deviceEnvironment().clock = nullptr;
+        std::vector<std::uint8_t> file = readFile(preset);
+        const auto image = [&](std::size_t at) -> std::uint8_t& {
+            return file[layout::kSystemBlockSize + at];
+        };
+        image(layout::image::kFileSum) ^= 0x5A;
+        image(layout::image::kSceneSelect) = image(layout::image::kSceneSelect) == 1 ? 2 : 1;
+        image(layout::image::kMusicRight + 20) ^= 0x0F;
+        file[layout::system::kCurrentMode] = 9;
+        write("preset.dia", file);
+    }
+    const Outcome apply = runArgs({"venue", venue.file, "apply", preset});
+    EXPECT_EQ(apply.status, 6) << apply.err << apply.out;
+
+    const Outcome diff = runArgs({"venue", venue.file, "diff", preset, "--json"});
+    EXPECT_EQ(diff.status, 6) << diff.err;
+    std::string error;
+    const std::optional<JsonValue> json = parseJson(diff.out, error);
+    ASSERT_TRUE(json) << error << "\n" << diff.out;
+    const JsonValue* rooms = json->at("rooms");
+    ASSERT_TRUE(rooms);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(Venue::name(i));
+        const JsonValue* room = roomNamed(*rooms, Venue::name(i));
+        ASSERT_TRUE(room);
+        const JsonValue* differences = room->at("differences");
+        ASSERT_TRUE(differences);
+        if (i == 2) {
+            EXPECT_EQ(room->at("ok")->text, "false");
+            EXPECT_EQ(room->at("reason")->text, "Unable to Open Device!");
+            continue;
+        }
+        EXPECT_EQ(room->at("ok")->text, "true") << room->at("reason")->text;
+        std::string listed;
+        for (const JsonValue& d : differences->items)
+            listed += d.text + "\n";
+        EXPECT_EQ(listed, "");
+    }
+
+    // A room changed afterwards shows just that change.
+    venue.devices[0]->engine.modifyState([](sim::DeviceState& s) { s.working[30] = 0x42; });
+    const Outcome changed = runArgs({"venue", venue.file, "diff", preset});
+    EXPECT_NE(changed.out.find("room1  done "), std::string::npos) << changed.out;
+    std::istringstream lines(changed.out);
+    std::vector<std::string> listed;
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("room1: ") || line.starts_with("room2: "))
+            listed.push_back(line);
+    ASSERT_EQ(listed.size(), 1u) << changed.out;
+    EXPECT_TRUE(listed[0].starts_with("room1: ")) << listed[0];
+}
+
 } // namespace

@@ -83,6 +83,26 @@ void chooseFromMenu(GraphView& graph, const UiText& entry) {
     QCoreApplication::sendPostedEvents();
 }
 
+// The known room loaded on the graph as a measurement, and Fit EQ opened on it.
+void openFitOnKnownRoom(GraphView& graph, AnsweringDialogs& dialogs, QWidget& window,
+                        FitEqDialog*& dialog) {
+    dialogs.chosen = QString::fromStdString(saved("room.txt", roomText(knownRoomBands())));
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(graph, texts::kLoadMeasurement));
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(graph, texts::kFitEq));
+    dialog = window.findChild<FitEqDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+}
+
+// A band's box in the Fit EQ dialog ticked or not, by a click.
+void tickBand(FitEqDialog& dialog, int band, bool ticked) {
+    auto* box = dialog.findChild<QCheckBox*>(QStringLiteral("fitBand%1").arg(band));
+    ASSERT_NE(box, nullptr);
+    if (box->isChecked() != ticked)
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+    EXPECT_EQ(box->isChecked(), ticked);
+}
+
 class MicMeasurementTest : public PageLinkTest<Mic_Dlg, 2> {};
 class OutputMeasurementTest : public PageLinkTest<MainDlg, 4> {};
 
@@ -219,23 +239,14 @@ TEST_F(OutputMeasurementTest, FitThenApplyOnMainLChangesOnlyAllowedBandsAndReach
     const RoomEqChannel mainL = *findRoomEqChannel("scene[" + std::to_string(scene) + "].mainL");
     const std::vector<BandRecord> before = bandsIn(working().snapshot(), mainL);
 
-    dialogs.chosen = QString::fromStdString(saved("room.txt", roomText(knownRoomBands())));
-    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(graph, texts::kLoadMeasurement));
-    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(graph, texts::kFitEq));
-    auto* dialog = window->findChild<FitEqDialog*>();
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    FitEqDialog* dialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openFitOnKnownRoom(graph, dialogs, *window, dialog));
     // Bands 1 to 3 are not the fit's to use.
-    for (int b = 1; b <= 3; ++b) {
-        auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("fitBand%1").arg(b));
-        ASSERT_NE(box, nullptr);
-        if (box->isChecked())
-            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
-        EXPECT_FALSE(box->isChecked());
-    }
+    for (int b = 1; b <= 3; ++b)
+        ASSERT_NO_FATAL_FAILURE(tickBand(*dialog, b, false));
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("fitRun")), Qt::LeftButton);
     const EqFitResult fit = dialog->result();
-    ASSERT_TRUE(fit.ok()) << fit.error;
+    ASSERT_TRUE(fit.ok()) << fit.error.english;
     EXPECT_LT(fit.residualAfterDb, fit.residualBeforeDb);
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("fitResidual"))->text(),
               QStringLiteral("Residual (RMS): before %1 dB, after %2 dB")
@@ -264,6 +275,65 @@ TEST_F(OutputMeasurementTest, FitThenApplyOnMainLChangesOnlyAllowedBandsAndReach
     }));
     EXPECT_TRUE(deviceHoldsWorkingImage());
 }
+
+// Mic 2 while it follows Mic 1: the fit and Import filters refuse its bands by one rule, and
+// every refusal and fit error reads in the window's language.
+class FollowerMeasurementTest : public MicMeasurementTest,
+                                public ::testing::WithParamInterface<int> {};
+
+TEST_P(FollowerMeasurementTest, FitApplyAndImportRefuseAFollowerInTheWindowsLanguage) {
+    const int language = GetParam();
+    open(language);
+    click(1066);
+    ASSERT_EQ(page->shownChannel(), kEqMic2);
+    GraphView& graph = *page->graph();
+    const RoomEqChannel mic2 = *findRoomEqChannel("mic2");
+    FitEqDialog* dialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openFitOnKnownRoom(graph, dialogs, *window, dialog));
+    auto* residual = dialog->findChild<QLabel*>(QStringLiteral("fitResidual"));
+    auto* fitButton = dialog->findChild<QPushButton*>(QStringLiteral("fitRun"));
+
+    // No band to fit: the fit's error, in the window's language.
+    for (int b = 1; b <= mic2.bandCount; ++b)
+        ASSERT_NO_FATAL_FAILURE(tickBand(*dialog, b, false));
+    QTest::mouseClick(fitButton, Qt::LeftButton);
+    EXPECT_EQ(residual->text().toStdString(),
+              language == 0 ? "no band to fit" : "没有可供拟合的频段");
+    if (const QString file = shotFile("fit-error", language); !file.isEmpty()) {
+        EXPECT_TRUE(dialog->grab().save(file));
+    }
+    for (int b = 1; b <= mic2.bandCount; ++b)
+        ASSERT_NO_FATAL_FAILURE(tickBand(*dialog, b, true));
+    QTest::mouseClick(fitButton, Qt::LeftButton);
+    ASSERT_TRUE(dialog->result().ok()) << dialog->result().error.english;
+    ASSERT_FALSE(dialog->result().changed.empty());
+
+    // SYNC goes on while the dialog is open: Apply is refused and the dialog stays.
+    working().setByte(image::kMicLink, 1);
+    const std::vector<BandRecord> before = bandsIn(working().snapshot(), mic2);
+    const std::string refusal = followerRefusal(mic2, working().snapshot())->pick(language);
+    EXPECT_NE(refusal.find(language == 0 ? "Mic 2 (mic2) follows Mic 1 (mic1)" : "跟随话筒1"),
+              std::string::npos)
+        << refusal;
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("fitApply")), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0], refusal);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(bandsIn(working().snapshot(), mic2), before);
+    dialog->close();
+
+    // Import filters refuses by the same rule before it asks for a file.
+    dialogs.asked.clear();
+    dialogs.chosen = QString::fromStdString(saved("filters.txt", rewFile(kRewFilters)));
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(graph, texts::kImportFilters));
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[1], refusal);
+    EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_EQ(bandsIn(working().snapshot(), mic2), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FollowerMeasurementTest, ::testing::Values(0, 1));
 
 // With KESMO_SHOT_DIR set: Main L fitted to a measurement and a house curve, the Fit EQ dialog
 // over the window.

@@ -69,8 +69,8 @@ constexpr std::array kCommands = {
     Command{"eq-import", "CHANNEL FILE.txt [--into PRESET.dia]",
             "put a room EQ filter file into a channel's EQ bands", kEqImportDetails, runEqImport},
     Command{"eq-fit",
-            "CHANNEL MEASUREMENT.txt [--target FILE] [--range LO-HI] [--max-boost DB] "
-            "[--into PRESET.dia]",
+            "CHANNEL MEASUREMENT.txt [--measured-through flat|current|FILE.dia] "
+            "[--target FILE] [--range LO-HI] [--max-boost DB] [--max-cut DB] [--into PRESET.dia]",
             "fit a channel's EQ bands to a room measurement", kEqFitDetails, runEqFit},
     Command{"eq-export", "CHANNEL [--from PRESET.dia] OUT.txt",
             "write a channel's EQ bands as a room EQ filter file", kEqExportDetails, runEqExport},
@@ -94,6 +94,8 @@ constexpr std::array kCommandOptions = {
     CommandOption{"eq-fit", "--target", "a file"},
     CommandOption{"eq-fit", "--range", "a range LO-HI in Hz"},
     CommandOption{"eq-fit", "--max-boost", "a number of dB"},
+    CommandOption{"eq-fit", "--max-cut", "a number of dB"},
+    CommandOption{"eq-fit", "--measured-through", "flat, current or a .dia file"},
 };
 
 // The option "--into" for "--into" and "--into=X"; nullptr for any other argument.

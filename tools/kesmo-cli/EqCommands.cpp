@@ -22,6 +22,8 @@ constexpr std::string_view kFromOption = "--from";
 constexpr std::string_view kTargetOption = "--target";
 constexpr std::string_view kRangeOption = "--range";
 constexpr std::string_view kMaxBoostOption = "--max-boost";
+constexpr std::string_view kMaxCutOption = "--max-cut";
+constexpr std::string_view kMeasuredThroughOption = "--measured-through";
 
 // The bytes a command writes into a channel's bands, worked out from the image they go into;
 // a status other than kExitDone refuses the work.
@@ -67,12 +69,10 @@ int writeOut(Invocation& inv, const std::string& path, const std::vector<std::ui
 // The channel's bands must not follow a link, or the next link copy overwrites them.
 bool refuseLinked(Invocation& inv, const RoomEqChannel& channel,
                   std::span<const std::uint8_t> image) {
-    if (!followsLink(channel, image))
-        return false;
-    report(inv, channel.name + " follows " + channel.leader +
-                    " while their link is on; import into " + channel.leader +
-                    " or switch the link off");
-    return true;
+    const std::optional<BilingualText> refusal = followerRefusal(channel, image);
+    if (refusal)
+        report(inv, refusal->english);
+    return refusal.has_value();
 }
 
 void printImport(Invocation& inv, const RoomEqPlan& plan) {
@@ -169,6 +169,16 @@ std::optional<EqFitRequest> fitSettings(Invocation& inv, const RoomEqChannel& ch
         }
         request.maxBoostDb = *db;
     }
+    if (const std::string cut = commandOption(inv.options, kMaxCutOption); !cut.empty()) {
+        // A cut is given as its depth, with or without the minus.
+        const std::optional<double> db = numberOption(cut);
+        const double deepest = -gainDb(channel.gainRange.minimum);
+        if (!db || std::fabs(*db) > deepest) {
+            status = usageError(inv, "--max-cut expects dB from 0 to " + fixedText(deepest, 1));
+            return std::nullopt;
+        }
+        request.maxCutDb = -std::fabs(*db);
+    }
     return request;
 }
 
@@ -180,6 +190,34 @@ std::optional<GridCurve> readCurve(Invocation& inv, const std::string& path) {
         return std::nullopt;
     }
     return levelled(curveOnGrid(read.curve));
+}
+
+std::vector<EqBandCodes> bandsOf(const RoomEqChannel& channel, std::span<const std::uint8_t> image);
+
+// What the measurement was taken through: the EQ as it is now (nullopt), none, or the channel's
+// bands of a preset file.
+struct MeasuredThrough {
+    bool current = true;
+    ResponseDb eq{};
+};
+
+std::optional<MeasuredThrough> measuredThrough(Invocation& inv, const RoomEqChannel& channel,
+                                               int& status) {
+    const std::string through = commandOption(inv.options, kMeasuredThroughOption);
+    if (through.empty() || through == "current")
+        return MeasuredThrough{};
+    if (through == "flat")
+        return MeasuredThrough{false, {}};
+    if (!containsExtension(through, kSingleModeExtension)) {
+        status = usageError(inv, "--measured-through expects flat, current or a .dia file");
+        return std::nullopt;
+    }
+    const std::optional<std::vector<std::uint8_t>> preset = readPreset(inv, through);
+    if (!preset) {
+        status = kExitFileError;
+        return std::nullopt;
+    }
+    return MeasuredThrough{false, bandsResponseDb(bandsOf(channel, imageOf(*preset)))};
 }
 
 std::vector<EqBandCodes> bandsOf(const RoomEqChannel& channel,
@@ -250,12 +288,15 @@ int runEqFit(Invocation& inv) {
     std::optional<EqFitRequest> request = fitSettings(inv, *channel, status);
     if (!request)
         return status;
+    const std::optional<MeasuredThrough> through = measuredThrough(inv, *channel, status);
+    if (!through)
+        return status;
     const std::string& measurementPath = inv.operands[1];
     const std::optional<GridCurve> measured = readCurve(inv, measurementPath);
     if (!measured)
         return kExitFileError;
-    request->predicted = *measured;
-    if (const std::string target = commandOption(inv.options, kTargetOption); !target.empty()) {
+    const std::string target = commandOption(inv.options, kTargetOption);
+    if (!target.empty()) {
         request->target = readCurve(inv, target);
         if (!request->target)
             return kExitFileError;
@@ -263,12 +304,20 @@ int runEqFit(Invocation& inv) {
     EqFitResult fit;
     status = importInto(
         inv, *channel, [&](std::span<const std::uint8_t> image, std::vector<RoomEqWrite>& writes) {
-            // Measured through the bands as they are.
             request->bands = bandsOf(*channel, image);
             request->allowed = defaultFitBands(request->bands);
+            request->predicted = through->current ? *measured
+                                                  : predictedCurve(*measured, through->eq,
+                                                                   bandsResponseDb(request->bands));
             fit = fitEq(*request);
             if (!fit.ok()) {
-                report(inv, measurementPath + ": " + fit.error);
+                // The kept bands are the channel's, not the file's.
+                if (fit.refusal == EqFitRefusal::KeptBeyondLimit) {
+                    report(inv, channel->name + ": " + fit.error.english);
+                    return static_cast<int>(kExitUsage);
+                }
+                const bool ofTarget = fit.refusal == EqFitRefusal::TargetOutOfRange;
+                report(inv, (ofTarget ? target : measurementPath) + ": " + fit.error.english);
                 return static_cast<int>(kExitFileError);
             }
             RoomEqPlan plan;

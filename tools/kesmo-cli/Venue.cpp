@@ -137,10 +137,12 @@ std::string reasonOf(const ChildRun& run, std::chrono::milliseconds limit) {
     }
 }
 
-// The image bytes `apply` expects back: the preset as the program sends it.
-using ImageBytes = std::array<std::uint8_t, layout::kModeImageSize>;
+// The preset as the program sends it: the file's system block, and its image with the link
+// copies and the checksum the program recomputes. `apply` expects this back, and `diff` compares
+// with it, so the two agree on what a room holding the preset is.
+using PresetBytes = std::vector<std::uint8_t>;
 
-bool expectedImage(const std::string& preset, ImageBytes& out) {
+bool presetAsSent(const std::string& preset, PresetBytes& out) {
     const FileBytes file = readWholeFile(preset);
     auto parsed = std::make_unique<SingleModeFile>();
     if (file.status != PresetStatus::Done || !parseSingleMode(file.bytes, *parsed))
@@ -149,8 +151,30 @@ bool expectedImage(const std::string& preset, ImageBytes& out) {
     store->working.load(parsed->image);
     applyWorkingLinks(*store);
     store->working.setByte(layout::image::kFileSum, imageSum(store->working));
-    store->working.read(0, out);
+    out.assign(parsed->system.begin(), parsed->system.end());
+    out.resize(kSingleModeFileSize);
+    store->working.read(0, std::span(out).subspan(layout::kSystemBlockSize));
     return true;
+}
+
+// The bytes diff leaves out: the scene the processor reports and its current mode, which a
+// written preset never changes, and the checksum, which follows the other bytes (apply checks
+// it as sent).
+void takeRoomOwnBytes(const SingleModeFile& room, PresetBytes& preset) {
+    preset[layout::system::kCurrentMode] = room.system[layout::system::kCurrentMode];
+    preset[layout::kSystemBlockSize + layout::image::kFileSum] =
+        room.image[layout::image::kFileSum];
+    preset[layout::kSystemBlockSize + layout::image::kSceneSelect] =
+        room.image[layout::image::kSceneSelect];
+}
+
+// The message of a command run in this process, without the program's prefix.
+std::string messageOf(const std::string& err) {
+    std::string line = err.substr(0, err.find('\n'));
+    if (const std::size_t colon = line.find(": ");
+        line.starts_with(kProgramName) && colon != std::string::npos)
+        line = line.substr(colon + 2);
+    return line;
 }
 
 class VenueRun {
@@ -239,7 +263,7 @@ private:
                 if (const ChildRun run = child(room, {"write", m_operand}, deadline);
                     run.status != 0)
                     return failed(run);
-            const std::string readBack = (m_scratch / (room.name + ".dia")).string();
+            const std::string readBack = scratchFile(room, "device");
             if (const ChildRun run = child(room, {"read", readBack}, deadline); run.status != 0)
                 return failed(run);
             if (m_work == Work::Apply) {
@@ -247,22 +271,21 @@ private:
                     result.reason = wrong;
                     return result;
                 }
-            } else {
-                std::ostringstream out, err;
-                const std::vector<std::string> args{"diff", readBack, m_operand};
-                if (runCli(args, out, err) != 0) {
-                    result.reason = err.str();
-                    return result;
-                }
-                std::istringstream lines(out.str());
-                for (std::string line; std::getline(lines, line);)
-                    result.differences.push_back(line);
+            } else if (!diffRoom(room, readBack, result)) {
+                return result;
             }
             break;
         }
         }
         result.ok = true;
         return result;
+    }
+
+    // Named by the room's place, not its name: a name holding ".dat" would make diff take the
+    // file for an all-modes file.
+    std::string scratchFile(const Room& room, std::string_view what) const {
+        const auto index = static_cast<std::size_t>(&room - m_rooms.data());
+        return (m_scratch / (std::to_string(index) + "-" + std::string(what) + ".dia")).string();
     }
 
     // Empty when the read-back holds the preset; else which bytes differ.
@@ -273,7 +296,8 @@ private:
             return "the read-back could not be read";
         std::size_t differing = 0, first = 0;
         for (std::size_t i = 0; i < layout::kModeImageSize; ++i) {
-            if (i == layout::image::kSceneSelect || parsed->image[i] == m_expected[i])
+            if (i == layout::image::kSceneSelect ||
+                parsed->image[i] == m_expected[layout::kSystemBlockSize + i])
                 continue;
             if (differing++ == 0)
                 first = i;
@@ -284,9 +308,37 @@ private:
                " bytes, the first at image[" + std::to_string(first) + "]";
     }
 
+    // The fields in which the read-back differs from the preset as `apply` would send it.
+    bool diffRoom(const Room& room, const std::string& readBack, RoomResult& result) const {
+        const FileBytes file = readWholeFile(readBack);
+        auto parsed = std::make_unique<SingleModeFile>();
+        if (file.status != PresetStatus::Done || !parseSingleMode(file.bytes, *parsed)) {
+            result.reason = "the read-back could not be read";
+            return false;
+        }
+        PresetBytes preset = m_expected;
+        takeRoomOwnBytes(*parsed, preset);
+        const std::string presetPath = scratchFile(room, "preset");
+        if (writeFileReplacing(presetPath, preset) != PresetStatus::Done) {
+            result.reason = "cannot write " + presetPath;
+            return false;
+        }
+        std::ostringstream out, err;
+        const std::vector<std::string> args{"diff", readBack, presetPath};
+        if (runCli(args, out, err) != 0) {
+            result.reason = messageOf(err.str());
+            return false;
+        }
+        std::istringstream lines(out.str());
+        for (std::string line; std::getline(lines, line);)
+            result.differences.push_back(line);
+        return true;
+    }
+
 public:
     bool prepare(std::string& error) {
-        if (m_work == Work::Apply && !expectedImage(m_operand, m_expected)) {
+        if ((m_work == Work::Apply || m_work == Work::Diff) &&
+            !presetAsSent(m_operand, m_expected)) {
             error = kFileContentErrorText.english;
             return false;
         }
@@ -326,7 +378,7 @@ private:
     std::vector<RoomResult> m_results;
     std::string m_program;
     fs::path m_scratch;
-    ImageBytes m_expected{};
+    PresetBytes m_expected;
     std::atomic<std::size_t> m_next{0};
     std::mutex m_mutex;
     ProgressBar m_progress;
