@@ -1,6 +1,7 @@
 #include "devicelink/Command.h"
 #include "devicelink/SerialPort.h"
 #include "model/WorkingModel.h"
+#include "platform/Event.h"
 #include "platform/SerialLine.h"
 #include "sim/Engine.h"
 #include "sim/PtyHost.h"
@@ -407,7 +408,7 @@ TEST_F(SerialLinkTest, PausesAfterWritesAndWaitsFollowTheFrameInFlight) {
 
 // A line on which the device never answers but stray meter replies keep coming: the reply times
 // out as silence does.
-class StrayStreamLine final : public SerialLine {
+class StrayStreamLine final : public Line {
 public:
     LineResult open(const std::string&) override {
         m_open = true;
@@ -415,7 +416,6 @@ public:
     }
     void close() override { m_open = false; }
     bool isOpen() const override { return m_open; }
-    int fd() const override { return -1; }
     LineResult readState() override { return {}; }
     LineResult writeState(const LineSettings&) override { return {}; }
     LineResult purge(bool, bool) override { return {}; }
@@ -432,7 +432,20 @@ public:
         ++writes;
         return {};
     }
+    // The stray bytes are always there: only the events and the time-out end a wait.
+    WaitResult wait(Clock& clock, std::span<Event* const> events,
+                    Clock::Duration timeout) override {
+        return waitForEvents(clock, events, timeout);
+    }
+    std::intptr_t native() const override { return -1; }
     std::atomic<int> writes{0};
+
+protected:
+    LineResult writeSome(std::span<const std::uint8_t> bytes, std::size_t& done) override {
+        done = bytes.size();
+        return {};
+    }
+    LineResult waitForRoom(Clock&, Clock::Duration) override { return {}; }
 
 private:
     static constexpr std::array<std::uint8_t, 18> kStray{0xFF, 0x55, 0x0E, 0x00, 0x0C, 0xB9,
