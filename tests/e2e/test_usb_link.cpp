@@ -8,6 +8,7 @@
 #include "tests/e2e/LinkChecks.h"
 #include "tests/e2e/SimBridge.h"
 #include "tests/support/FakeCh9326Bridge.h"
+#include "tests/support/FakeClock.h"
 
 #include <chrono>
 #include <functional>
