@@ -36,7 +36,7 @@ std::string saved(const std::string& name, const std::string& content) {
 }
 
 // The pixels of the graph's picture in (nearly) this colour.
-std::set<std::pair<int, int>> pixelsOf(const GraphView& graph, const QColor& colour) {
+std::set<std::pair<int, int>> pixelsOf(GraphView& graph, const QColor& colour) {
     std::set<std::pair<int, int>> out;
     const QImage& image = graph.picture();
     for (int y = 0; y < image.height(); ++y)
