@@ -1,7 +1,7 @@
 #include "shell/GestureTracker.h"
 
+#include "connection/HistoryControl.h"
 #include "controls/NumEdit.h"
-#include "shell/ConnectionHistory.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 #include "shell/UndoController.h"
 
+#include "connection/UiText.h"
 #include "controls/NumEdit.h"
 #include "shell/ChangesView.h"
-#include "shell/ConnectionControl.h"
 #include "shell/GestureTracker.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "connection/HistoryControl.h"
 #include "devicelink/Catalogue.h"
-#include "shell/ConnectionHistory.h"
 
 #include <QObject>
 #include <QPointer>

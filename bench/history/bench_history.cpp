@@ -1,5 +1,5 @@
 #include "bench/SimLink.h"
-#include "shell/ConnectionHistory.h"
+#include "connection/HistoryControl.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

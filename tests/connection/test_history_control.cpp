@@ -1,5 +1,5 @@
+#include "connection/HistoryControl.h"
 #include "model/WorkingModel.h"
-#include "shell/ConnectionHistory.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "shell/ConnectionHistory.h"
+#include "connection/HistoryControl.h"
 
 #include "devicelink/ParamSync.h"
 #include "model/WorkingModel.h"
