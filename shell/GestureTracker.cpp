@@ -1,6 +1,6 @@
 #include "shell/GestureTracker.h"
 
-#include "connection/HistoryControl.h"
+#include "connection/HistoryAndSlots.h"
 #include "controls/NumEdit.h"
 
 #include <QApplication>
@@ -47,7 +47,7 @@ bool inPopupOf(const QObject* receiver, const QWidget* window) {
 
 } // namespace
 
-GestureTracker::GestureTracker(QWidget* window, HistoryControl& history, QObject* parent)
+GestureTracker::GestureTracker(QWidget* window, HistoryAndSlots& history, QObject* parent)
     : QObject(parent), m_window(window), m_history(history) {
     m_runTimer.setSingleShot(true);
     m_runTimer.setInterval(kRunGap);
