@@ -192,7 +192,11 @@ void GraphView::redraw(int highlightIndex, bool forgetCurrent) {
     m_highlight = highlightIndex;
     if (forgetCurrent)
         m_current = nullptr;
-    paintPicture();
+    // A hidden page's graph holds no picture (a page's worth of pixels each); it paints when shown.
+    if (isVisible())
+        paintPicture();
+    else
+        m_memdc.release();
     update();
 }
 
@@ -392,6 +396,12 @@ void GraphView::paintOverlay(QPainter& p) const {
     p.restore();
 }
 
+const QImage& GraphView::picture() {
+    if (m_memdc.image().size() != size())
+        paintPicture();
+    return m_memdc.image();
+}
+
 void GraphView::paintEvent(QPaintEvent*) {
     if (m_memdc.image().size() != size())
         paintPicture();
@@ -402,6 +412,11 @@ void GraphView::paintEvent(QPaintEvent*) {
 void GraphView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     setup();
+}
+
+void GraphView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_memdc.release();
 }
 
 void GraphView::notify() {

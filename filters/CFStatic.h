@@ -73,8 +73,8 @@ public:
     CFilter* current() const { return m_current; }
     bool overMarker() const { return m_overMarker; }
     Rect plotRect() const { return m_plotRect; }
-    // The finished picture, as last drawn.
-    const QImage& picture() const { return m_memdc.image(); }
+    // The finished picture, as last drawn; a hidden graph keeps none and paints it first.
+    const QImage& picture();
     // Paints the whole picture into the off-screen image (what a redraw does).
     void paintPicture();
     // Not owned; nullptr draws no overlay.
@@ -87,6 +87,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -16,6 +16,11 @@ void MemDC::end() {
         m_painter.end();
 }
 
+void MemDC::release() {
+    end();
+    m_image = QImage();
+}
+
 void MemDC::blit(QPainter& target) const {
     target.drawImage(0, 0, m_image);
 }

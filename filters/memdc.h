@@ -14,6 +14,8 @@ public:
     // the painting is complete when the painter ends.
     QPainter* begin(QSize size);
     void end();
+    // Gives the image's memory back; the next begin makes it again.
+    void release();
     const QImage& image() const { return m_image; }
     // Copies the finished image to `target` at (0, 0).
     void blit(QPainter& target) const;

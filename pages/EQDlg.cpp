@@ -1,5 +1,6 @@
 #include "pages/EQDlg.h"
 
+#include "connection/UiText.h"
 #include "controls/BitmapSlider.h"
 #include "controls/FontStatic.h"
 #include "controls/NumEdit.h"
@@ -7,7 +8,6 @@
 #include "filters/CFStatic.h"
 #include "pages/PageHost.h"
 #include "resources/Skin.h"
-#include "shell/ConnectionControl.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ConnectionControl.h"
+#include "connection/UiText.h"
 
 // The texts of the measurement overlay, its menu and the Fit EQ dialog, in both languages.
 namespace kesmo::measurement_texts {

@@ -1,9 +1,9 @@
 #include "shell/AboutBox.h"
 
+#include "connection/UiText.h"
 #include "resources/DialogBuilder.h"
 #include "resources/DialogTemplate.h"
 #include "resources/Skin.h"
-#include "shell/ConnectionControl.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "shell/ChangesView.h"
 
+#include "connection/UiText.h"
 #include "controls/DialogSeam.h"
 #include "devicelink/LinkState.h"
 #include "model/Presets.h"
 #include "model/StepNames.h"
 #include "model/WorkingModel.h"
-#include "shell/ConnectionControl.h"
 #include "shell/UndoController.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "shell/CloseGuard.h"
 
+#include "connection/ConnectionControl.h"
+#include "connection/ConnectionEdits.h"
 #include "controls/DialogSeam.h"
 #include "devicelink/Command.h"
 #include "devicelink/Delivery.h"
-#include "shell/ConnectionControl.h"
-#include "shell/ConnectionEdits.h"
 #include "shell/ShellTexts.h"
 #include "shell/Show_Dlg.h"
 

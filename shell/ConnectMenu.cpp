@@ -1,8 +1,9 @@
 #include "shell/ConnectMenu.h"
 
+#include "connection/ConnectionReport.h"
+#include "connection/UiText.h"
 #include "devicelink/PortDiscovery.h"
 #include "devicelink/UsbPort.h"
-#include "shell/ConnectionReport.h"
 
 #include <QMenu>
 

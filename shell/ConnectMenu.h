@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ConnectionControl.h"
+#include "connection/PortCandidates.h"
 
 #include <QString>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "shell/GestureTracker.h"
 
+#include "connection/HistoryAndSlots.h"
 #include "controls/NumEdit.h"
-#include "shell/ConnectionHistory.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -47,7 +47,7 @@ bool inPopupOf(const QObject* receiver, const QWidget* window) {
 
 } // namespace
 
-GestureTracker::GestureTracker(QWidget* window, HistoryControl& history, QObject* parent)
+GestureTracker::GestureTracker(QWidget* window, HistoryAndSlots& history, QObject* parent)
     : QObject(parent), m_window(window), m_history(history) {
     m_runTimer.setSingleShot(true);
     m_runTimer.setInterval(kRunGap);

@@ -10,7 +10,7 @@ class QWidget;
 
 namespace kesmo {
 
-class HistoryControl;
+class HistoryAndSlots;
 
 // Delimits user gestures on the window's controls for the edit history, so that no page knows
 // about it: a press to its release (a slider or graph drag, a button), a run of wheel or arrow
@@ -21,7 +21,7 @@ class GestureTracker final : public QObject {
 public:
     static constexpr std::chrono::milliseconds kRunGap{600};
 
-    GestureTracker(QWidget* window, HistoryControl& history, QObject* parent = nullptr);
+    GestureTracker(QWidget* window, HistoryAndSlots& history, QObject* parent = nullptr);
 
     // Called for every event the application delivers, before its receiver.
     void observe(QObject* receiver, QEvent* event);
@@ -41,7 +41,7 @@ private:
     void end();
 
     QWidget* m_window;
-    HistoryControl& m_history;
+    HistoryAndSlots& m_history;
     Open m_open = Open::None;
     QPointer<QWidget> m_target;
     QTimer m_runTimer;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "connection/ConnectionControl.h"
 #include "controls/Messaging.h"
 #include "pages/PageHost.h"
 #include "platform/Clock.h"
 #include "resources/DialogBuilder.h"
 #include "shell/ConnectMenu.h"
-#include "shell/ConnectionControl.h"
 #include "shell/ShellTexts.h"
 
 #include <QSize>

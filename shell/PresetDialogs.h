@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ConnectionControl.h"
+#include "connection/ConnectionUi.h"
 
 #include <QString>
 #include <filesystem>

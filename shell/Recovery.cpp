@@ -1,10 +1,10 @@
 #include "shell/Recovery.h"
 
+#include "connection/ConnectionEdits.h"
 #include "controls/DialogSeam.h"
 #include "devicelink/LinkState.h"
 #include "model/ReferenceCopy.h"
 #include "model/WorkingModel.h"
-#include "shell/ConnectionEdits.h"
 #include "shell/ShellTexts.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ConnectionControl.h"
+#include "connection/UiText.h"
 
 #include <array>
 #include <string>

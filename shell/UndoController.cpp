@@ -1,8 +1,8 @@
 #include "shell/UndoController.h"
 
+#include "connection/UiText.h"
 #include "controls/NumEdit.h"
 #include "shell/ChangesView.h"
-#include "shell/ConnectionControl.h"
 #include "shell/GestureTracker.h"
 
 #include <QApplication>
@@ -57,7 +57,7 @@ KeyAction keyAction(const QKeyEvent& key) {
 
 UndoController::UndoController(QWidget* window, ParamStore& store, LinkState& link, Hooks hooks)
     : m_window(window), m_store(store), m_hooks(std::move(hooks)),
-      m_control(std::make_unique<HistoryControl>(store, link, m_hooks.send)),
+      m_control(std::make_unique<HistoryAndSlots>(store, link, m_hooks.send)),
       m_tracker(std::make_unique<GestureTracker>(window, *m_control)) {
     qApp->installEventFilter(this);
 }

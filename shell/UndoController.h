@@ -1,7 +1,7 @@
 #pragma once
 
+#include "connection/HistoryAndSlots.h"
 #include "devicelink/Catalogue.h"
-#include "shell/ConnectionHistory.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,14 +25,14 @@ class UndoController final : public QObject {
     Q_OBJECT
 public:
     struct Hooks {
-        HistoryControl::Send send;
+        HistoryAndSlots::Send send;
         std::function<void()> refreshAll;
         std::function<int()> languageFlag;
     };
     UndoController(QWidget* window, ParamStore& store, LinkState& link, Hooks hooks);
     ~UndoController() override;
 
-    HistoryControl& control() { return *m_control; }
+    HistoryAndSlots& control() { return *m_control; }
     GestureTracker& tracker() { return *m_tracker; }
 
     void undo();
@@ -79,7 +79,7 @@ private:
     QWidget* m_window;
     ParamStore& m_store;
     Hooks m_hooks;
-    std::unique_ptr<HistoryControl> m_control;
+    std::unique_ptr<HistoryAndSlots> m_control;
     std::unique_ptr<GestureTracker> m_tracker;
     QPointer<ChangesView> m_changes; // the window owns it
 };

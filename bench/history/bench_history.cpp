@@ -1,5 +1,5 @@
 #include "bench/SimLink.h"
-#include "shell/ConnectionHistory.h"
+#include "connection/HistoryAndSlots.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -18,13 +18,13 @@ constexpr std::uint8_t kEqBandCode = 3;
 constexpr std::uint8_t kWriteModeCode = 132;
 
 struct Link : bench::SimLink {
-    std::unique_ptr<HistoryControl> history;
+    std::unique_ptr<HistoryAndSlots> history;
 
     Link() : SimLink(true) {
         if (!ok)
             return;
         link->connected = 1;
-        history = std::make_unique<HistoryControl>(*store, *link, [this](CommandCode c, int arg) {
+        history = std::make_unique<HistoryAndSlots>(*store, *link, [this](CommandCode c, int arg) {
             buildCommand(command->queue(), *store, *link, codeValue(c), arg);
         });
     }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "connection/ConnectionControl.h"
 #include "devicelink/SerialPort.h"
-#include "shell/ConnectionControl.h"
 #include "sim/Engine.h"
 #include "sim/PtyHost.h"
 #include "tests/devicelink/LinkTestSupport.h"

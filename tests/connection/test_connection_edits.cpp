@@ -1,6 +1,6 @@
+#include "connection/ConnectionEdits.h"
 #include "model/FieldCatalogue.h"
 #include "model/ReferenceCopy.h"
-#include "shell/ConnectionEdits.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "shell/ConnectionReport.h"
+#include "connection/ConnectionReport.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>

@@ -389,12 +389,13 @@ TEST_F(HistoryLinkTest, ABandTypeChosenInTheOpenListIsOneStepThatCtrlZUndoes) {
     QTest::mouseRelease(items, Qt::LeftButton, {},
                         items->mapFromGlobal(type->mapToGlobal(type->rect().center())));
     ASSERT_TRUE(list->isVisible());
-    // The pointer moves to LS, and Return takes it.
-    const QPoint item = list->visualRect(type->model()->index(ls, 0)).center();
-    QMouseEvent move(QEvent::MouseMove, QPointF(item), QPointF(items->mapToGlobal(item)),
-                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(items, &move);
-    QTest::keyClick(list, Qt::Key_Return);
+    // The pointer moves to LS (through the popup's window: the move must travel far enough to
+    // unblock the list's release) and clicks it.
+    const QPoint item(items->width() / 2,
+                      list->visualRect(type->model()->index(ls, 0)).center().y());
+    QWidget* popup = list->window();
+    QTest::mouseMove(popup->windowHandle(), items->mapTo(popup, item));
+    QTest::mouseClick(items, Qt::LeftButton, {}, item);
     ASSERT_TRUE(waitFor([&] { return !list->isVisible(); }));
     QCoreApplication::sendPostedEvents();
     ASSERT_EQ(type->currentIndex(), ls);

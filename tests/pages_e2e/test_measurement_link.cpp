@@ -36,7 +36,7 @@ std::string saved(const std::string& name, const std::string& content) {
 }
 
 // The pixels of the graph's picture in (nearly) this colour.
-std::set<std::pair<int, int>> pixelsOf(const GraphView& graph, const QColor& colour) {
+std::set<std::pair<int, int>> pixelsOf(GraphView& graph, const QColor& colour) {
     std::set<std::pair<int, int>> out;
     const QImage& image = graph.picture();
     for (int y = 0; y < image.height(); ++y)
@@ -101,6 +101,14 @@ void tickBand(FitEqDialog& dialog, int band, bool ticked) {
     if (box->isChecked() != ticked)
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
     EXPECT_EQ(box->isChecked(), ticked);
+}
+
+// Ctrl+Z (or Ctrl+Shift+Z) where the focus is, as a technician presses it.
+void undoKey(QWidget& window, bool redo = false) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : &window, Qt::Key_Z,
+                    redo ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents();
 }
 
 class MicMeasurementTest : public PageLinkTest<Mic_Dlg, 2> {};
@@ -222,6 +230,14 @@ TEST_F(MicMeasurementTest, ImportFiltersOnMic2PutsTheFilesBandsIntoMic2) {
               bandsIn(expected, *findRoomEqChannel("mic1")));
     ASSERT_TRUE(waitFor([&] { return deviceHolds(image::kMic2, mic::kSize); }));
 
+    // The import is one step: one Ctrl+Z takes every band back, one Ctrl+Shift+Z brings them all.
+    undoKey(*window);
+    EXPECT_EQ(bandsIn(working().snapshot(), mic2), bandsIn(start, mic2));
+    ASSERT_TRUE(waitFor([&] { return deviceHolds(image::kMic2, mic::kSize); }));
+    undoKey(*window, true);
+    EXPECT_EQ(bandsIn(working().snapshot(), mic2), bandsIn(expected, mic2));
+    ASSERT_TRUE(waitFor([&] { return deviceHolds(image::kMic2, mic::kSize); }));
+
     // Exported again, the file holds the same filters.
     dialogs.chosen = QString::fromStdString(
         (std::filesystem::temp_directory_path() / "kesmo-measurement-out.txt").string());
@@ -274,6 +290,14 @@ TEST_F(OutputMeasurementTest, FitThenApplyOnMainLChangesOnlyAllowedBandsAndReach
         return bandsIn(d.working, mainL) == bandsIn(working().snapshot(), mainL);
     }));
     EXPECT_TRUE(deviceHoldsWorkingImage());
+
+    // Apply is one step: one Ctrl+Z puts every band back, on the processor too.
+    ASSERT_EQ(window->findChild<FitEqDialog*>(), nullptr);
+    undoKey(*window);
+    EXPECT_EQ(bandsIn(working().snapshot(), mainL), before);
+    ASSERT_TRUE(waitFor([&] { return bandsIn(device().working, mainL) == before; }));
+    undoKey(*window, true);
+    EXPECT_EQ(bandsIn(working().snapshot(), mainL), after);
 }
 
 // Mic 2 while it follows Mic 1: the fit and Import filters refuse its bands by one rule, and

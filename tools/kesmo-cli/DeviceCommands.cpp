@@ -1,12 +1,12 @@
 #include "tools/kesmo-cli/DeviceCommands.h"
 
+#include "connection/ConnectionControl.h"
 #include "devicelink/Delivery.h"
 #include "devicelink/ExchangeTime.h"
 #include "devicelink/SerialPort.h"
 #include "devicelink/UsbPort.h"
 #include "model/FieldCatalogue.h"
 #include "model/Presets.h"
-#include "shell/ConnectionControl.h"
 #include "tools/kesmo-cli/Progress.h"
 #include "tools/kesmo-cli/TraceRelay.h"
 

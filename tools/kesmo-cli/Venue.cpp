@@ -1,9 +1,9 @@
 #include "tools/kesmo-cli/Venue.h"
 
+#include "connection/ConnectionTexts.h"
 #include "model/Presets.h"
 #include "model/WorkingModel.h"
 #include "platform/NetworkLine.h"
-#include "shell/ConnectionControl.h"
 #include "tools/kesmo-cli/DeviceCommands.h"
 #include "tools/kesmo-cli/Progress.h"
 

@@ -16,10 +16,10 @@ inline constexpr std::size_t kWholeModeSwapItems = 64;
 
 // The edit history and the A/B slots bound to the store and the link: takes ModelLock, rebinds
 // the band sets and delivers what the synchroniser cannot. UI thread only.
-class HistoryControl {
+class HistoryAndSlots {
 public:
     using Send = std::function<void(CommandCode, int)>;
-    HistoryControl(ParamStore& store, LinkState& link, Send send);
+    HistoryAndSlots(ParamStore& store, LinkState& link, Send send);
 
     EditHistory& history() { return m_history; }
     const EditHistory& history() const { return m_history; }

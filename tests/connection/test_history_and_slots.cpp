@@ -1,5 +1,5 @@
+#include "connection/HistoryAndSlots.h"
 #include "model/WorkingModel.h"
-#include "shell/ConnectionHistory.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -13,14 +13,14 @@ using namespace kesmo::layout;
 namespace {
 
 // The history bound to a store and a link whose commands are only recorded.
-struct HistoryControlTest : ::testing::Test {
+struct HistoryAndSlotsTest : ::testing::Test {
     std::unique_ptr<ParamStore> store = std::make_unique<ParamStore>();
     std::unique_ptr<LinkState> link = std::make_unique<LinkState>();
     std::vector<std::pair<CommandCode, int>> sent;
-    HistoryControl control{*store, *link,
-                           [this](CommandCode c, int arg) { sent.emplace_back(c, arg); }};
+    HistoryAndSlots control{*store, *link,
+                            [this](CommandCode c, int arg) { sent.emplace_back(c, arg); }};
 
-    HistoryControlTest() {
+    HistoryAndSlotsTest() {
         initialiseModel(*store);
         takeOverImage(*store, true);
     }
@@ -36,7 +36,7 @@ struct HistoryControlTest : ::testing::Test {
     bool mirrorFollows() { return store->mirror.sameAs(store->working); }
 };
 
-TEST_F(HistoryControlTest, UndoOfAnEditTheSynchroniserCarriesLeavesItToTheSynchroniser) {
+TEST_F(HistoryAndSlotsTest, UndoOfAnEditTheSynchroniserCarriesLeavesItToTheSynchroniser) {
     link->connected = 1;
     edit([](ParamStore& s) { musicLeft(s.working).eq(2).setGain(150); });
     takeOverImage(*store, true); // delivered
@@ -48,7 +48,7 @@ TEST_F(HistoryControlTest, UndoOfAnEditTheSynchroniserCarriesLeavesItToTheSynchr
     EXPECT_FALSE(mirrorFollows()); // one band for the synchroniser
 }
 
-TEST_F(HistoryControlTest, AStepInAnotherSceneGoesAsOneWholeModeWriteOnlyWhileConnected) {
+TEST_F(HistoryAndSlotsTest, AStepInAnotherSceneGoesAsOneWholeModeWriteOnlyWhileConnected) {
     setScene(*store, 1);
     const std::size_t delay = outputChannelOffset(1, kSub) + output::kDelay;
     edit([&](ParamStore& s) { s.working.setWord(delay, 90); });
@@ -67,20 +67,20 @@ TEST_F(HistoryControlTest, AStepInAnotherSceneGoesAsOneWholeModeWriteOnlyWhileCo
     EXPECT_TRUE(mirrorFollows());
 }
 
-TEST_F(HistoryControlTest, SwapsGoAsChangesUpToTheThresholdAndWholeBeyondIt) {
+TEST_F(HistoryAndSlotsTest, SwapsGoAsChangesUpToTheThresholdAndWholeBeyondIt) {
     link->connected = 1;
-    EXPECT_EQ(control.swapAb(), HistoryControl::Delivery::Changes); // B is a copy
+    EXPECT_EQ(control.swapAb(), HistoryAndSlots::Delivery::Changes); // B is a copy
     edit([](ParamStore& s) {
         for (std::size_t b : {1u, 5u, 9u})
             musicLeft(s.working).eq(b).setGain(90);
     });
     takeOverImage(*store, true);
-    EXPECT_EQ(control.swapAb(), HistoryControl::Delivery::Changes);
+    EXPECT_EQ(control.swapAb(), HistoryAndSlots::Delivery::Changes);
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(musicLeft(store->working).eq(5).gain(), 120);
     takeOverImage(*store, true);
 
-    EXPECT_EQ(control.swapAb(), HistoryControl::Delivery::Changes); // back to B
+    EXPECT_EQ(control.swapAb(), HistoryAndSlots::Delivery::Changes); // back to B
     takeOverImage(*store, true);
     edit([](ParamStore& s) {
         for (int scene = 1; scene <= kScenes; ++scene)
@@ -89,7 +89,7 @@ TEST_F(HistoryControlTest, SwapsGoAsChangesUpToTheThresholdAndWholeBeyondIt) {
                     outputChannel(s.working, scene, c).eq(b).setGain(100);
     });
     takeOverImage(*store, true);
-    EXPECT_EQ(control.swapAb(), HistoryControl::Delivery::WholeMode);
+    EXPECT_EQ(control.swapAb(), HistoryAndSlots::Delivery::WholeMode);
     EXPECT_EQ(sent, (std::vector<std::pair<CommandCode, int>>{{CommandCode::WriteMode, 0}}));
     EXPECT_EQ(control.abSlots().live(), 0);
     // The swap is one step: undo brings B back as the live slot, and A into the other.
@@ -104,10 +104,10 @@ TEST_F(HistoryControlTest, SwapsGoAsChangesUpToTheThresholdAndWholeBeyondIt) {
     EXPECT_EQ(outputChannel(store->working, 1, kSub).eq(3).gain(), 120);
 }
 
-TEST_F(HistoryControlTest, OfflineASwapChangesOnlyTheWindowsCopy) {
-    EXPECT_EQ(control.swapAb(), HistoryControl::Delivery::None);
+TEST_F(HistoryAndSlotsTest, OfflineASwapChangesOnlyTheWindowsCopy) {
+    EXPECT_EQ(control.swapAb(), HistoryAndSlots::Delivery::None);
     edit([](ParamStore& s) { musicLeft(s.working).eq(0).setGain(10); });
-    EXPECT_EQ(control.swapAb(), HistoryControl::Delivery::None);
+    EXPECT_EQ(control.swapAb(), HistoryAndSlots::Delivery::None);
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(musicLeft(store->working).eq(0).gain(), 120);
 }

@@ -1,4 +1,4 @@
-#include "shell/ConnectionEdits.h"
+#include "connection/ConnectionEdits.h"
 
 #include "model/FieldCatalogue.h"
 #include "model/ReferenceCopy.h"

@@ -1,4 +1,4 @@
-#include "shell/ConnectionHistory.h"
+#include "connection/HistoryAndSlots.h"
 
 #include "devicelink/ParamSync.h"
 #include "model/WorkingModel.h"
@@ -14,21 +14,21 @@ constexpr const char* kCopyChinese[] = {"复制 A→B", "复制 B→A"};
 
 } // namespace
 
-HistoryControl::HistoryControl(ParamStore& store, LinkState& link, Send send)
+HistoryAndSlots::HistoryAndSlots(ParamStore& store, LinkState& link, Send send)
     : m_store(store), m_link(link), m_send(std::move(send)), m_history(syncComparesImageByte) {}
 
-void HistoryControl::beginGesture() {
+void HistoryAndSlots::beginGesture() {
     std::lock_guard lock(modelLock());
     m_history.beginGesture(m_store);
 }
 
-bool HistoryControl::endGesture(const StepName& name) {
+bool HistoryAndSlots::endGesture(const StepName& name) {
     std::lock_guard lock(modelLock());
     return m_history.endGesture(m_store, name);
 }
 
-bool HistoryControl::recordAround(const std::function<void()>& operation, const StepName& name,
-                                  bool deliver) {
+bool HistoryAndSlots::recordAround(const std::function<void()>& operation, const StepName& name,
+                                   bool deliver) {
     EditSnapshot before;
     {
         std::lock_guard lock(modelLock());
@@ -52,21 +52,21 @@ bool HistoryControl::recordAround(const std::function<void()>& operation, const 
     return true;
 }
 
-StepOutcome HistoryControl::undo() {
+StepOutcome HistoryAndSlots::undo() {
     std::lock_guard lock(modelLock());
     const auto replaced = m_store.working.snapshot();
     return finish(m_history.undo(m_store), replaced);
 }
 
-StepOutcome HistoryControl::redo() {
+StepOutcome HistoryAndSlots::redo() {
     std::lock_guard lock(modelLock());
     const auto replaced = m_store.working.snapshot();
     return finish(m_history.redo(m_store), replaced);
 }
 
 StepOutcome
-HistoryControl::finish(StepOutcome outcome,
-                       const std::array<std::uint8_t, layout::kModeImageSize>& replaced) {
+HistoryAndSlots::finish(StepOutcome outcome,
+                        const std::array<std::uint8_t, layout::kModeImageSize>& replaced) {
     if (outcome.kind != StepKind::AbSwap)
         return finish(outcome);
     m_slots.swapped(replaced);
@@ -75,7 +75,7 @@ HistoryControl::finish(StepOutcome outcome,
     return outcome;
 }
 
-StepOutcome HistoryControl::finish(StepOutcome outcome) {
+StepOutcome HistoryAndSlots::finish(StepOutcome outcome) {
     if (outcome.imageChanged)
         rebindBandSets(m_store);
     if (outcome.needsWholeMode)
@@ -83,7 +83,7 @@ StepOutcome HistoryControl::finish(StepOutcome outcome) {
     return outcome;
 }
 
-void HistoryControl::writeWholeMode() {
+void HistoryAndSlots::writeWholeMode() {
     if (m_link.connected == 0)
         return;
     // As Import: the image mirror follows, so the synchroniser does not send it again.
@@ -91,13 +91,13 @@ void HistoryControl::writeWholeMode() {
     m_send(CommandCode::WriteMode, 0);
 }
 
-void HistoryControl::newHistory() {
+void HistoryAndSlots::newHistory() {
     std::lock_guard lock(modelLock());
     m_history.clear();
     m_slots.reset();
 }
 
-HistoryControl::Delivery HistoryControl::swapAb() {
+HistoryAndSlots::Delivery HistoryAndSlots::swapAb() {
     std::lock_guard lock(modelLock());
     m_history.cancelGesture();
     const EditSnapshot before = editSnapshot(m_store);
@@ -106,7 +106,7 @@ HistoryControl::Delivery HistoryControl::swapAb() {
     return deliverSwap(false);
 }
 
-HistoryControl::Delivery HistoryControl::copyAb(int fromSlot) {
+HistoryAndSlots::Delivery HistoryAndSlots::copyAb(int fromSlot) {
     std::lock_guard lock(modelLock());
     m_history.cancelGesture();
     const EditSnapshot before = editSnapshot(m_store);
@@ -117,7 +117,7 @@ HistoryControl::Delivery HistoryControl::copyAb(int fromSlot) {
     return deliverSwap(false);
 }
 
-HistoryControl::Delivery HistoryControl::deliverSwap(bool needsWholeMode) {
+HistoryAndSlots::Delivery HistoryAndSlots::deliverSwap(bool needsWholeMode) {
     rebindBandSets(m_store);
     if (m_link.connected == 0)
         return Delivery::None;

@@ -1,8 +1,8 @@
-#include "shell/ConnectionControl.h"
+#include "connection/ConnectionControl.h"
 
+#include "connection/ConnectionEdits.h"
 #include "model/Presets.h"
 #include "model/WorkingModel.h"
-#include "shell/ConnectionEdits.h"
 
 #include <algorithm>
 #include <mutex>
