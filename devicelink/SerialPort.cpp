@@ -39,7 +39,7 @@ LineSettings lineSettingsFor(unsigned baud, char parity, int dataBits, int stopB
 }
 
 std::string lineErrorReport(const char* call, int error, int port) {
-    const std::string reason = std::system_category().message(error);
+    const std::string reason = std::generic_category().message(error);
     std::array<char, 512> text{};
     std::snprintf(text.data(), text.size(),
                   "WARNING:  %s Failed with the following error: \n%s\nPort: %d\n", call,

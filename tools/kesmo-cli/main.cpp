@@ -1,3 +1,4 @@
+#include "platform/Console.h"
 #include "tools/kesmo-cli/Cli.h"
 
 #include <iostream>
@@ -5,6 +6,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    kesmo::prepareConsole();
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     return kesmo::cli::runCli(args, std::cout, std::cerr);
 }
