@@ -21,6 +21,10 @@ std::string withExtension(const std::string& path, const std::string& extension)
     return containsExtension(path, extension) ? path : path + extension;
 }
 
+fs::path utf8Path(std::string_view name) {
+    return fs::path(std::u8string_view(reinterpret_cast<const char8_t*>(name.data()), name.size()));
+}
+
 FileBytes readWholeFile(const fs::path& path) {
     FileBytes out;
     std::ifstream in(path, std::ios::binary);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Preset files: plain byte dumps of the layouts, told apart by their length.
@@ -43,6 +44,15 @@ struct FileBytes {
     std::vector<std::uint8_t> bytes;
 };
 FileBytes readWholeFile(const std::filesystem::path& path);
+// A path from a file name as the program holds it, in UTF-8, whatever the system's code page.
+std::filesystem::path utf8Path(std::string_view name);
+// File names as the user typed them, UTF-8.
+inline FileBytes readWholeFile(const std::string& name) {
+    return readWholeFile(utf8Path(name));
+}
+inline FileBytes readWholeFile(const char* name) {
+    return readWholeFile(utf8Path(name));
+}
 // Creates a file beside the target first; only once it exists does `compose` run (it may
 // change the model), and its bytes are written, synced and renamed over the target, so a
 // failed write leaves the old file intact and a crash leaves the old or the new one. A target
@@ -55,6 +65,15 @@ PresetStatus writeFileReplacing(const std::filesystem::path& path,
 inline PresetStatus writeFileReplacing(const std::filesystem::path& path,
                                        const std::vector<std::uint8_t>& bytes) {
     return writeFileReplacing(path, [&] { return bytes; });
+}
+inline PresetStatus writeFileReplacing(const std::string& name,
+                                       const std::function<std::vector<std::uint8_t>()>& compose,
+                                       const std::function<bool()>& beforeRename = {}) {
+    return writeFileReplacing(utf8Path(name), compose, beforeRename);
+}
+inline PresetStatus writeFileReplacing(const std::string& name,
+                                       const std::vector<std::uint8_t>& bytes) {
+    return writeFileReplacing(utf8Path(name), [&] { return bytes; });
 }
 
 // Byte-level formats. `bankValid` is the bank flag kept with the file.

@@ -1,5 +1,6 @@
 #include "model/RoomCurveFile.h"
 
+#include "model/Presets.h"
 #include "model/TextFormat.h"
 
 #include <algorithm>
@@ -176,6 +177,10 @@ RoomCurveRead readRoomCurveText(std::string_view text) {
         return refused(0, curve.frequencyHz.empty() ? "no measurement points"
                                                     : "a single point is no curve");
     return out;
+}
+
+RoomCurveRead readRoomCurveFile(const std::string& name) {
+    return readRoomCurveFile(utf8Path(name));
 }
 
 RoomCurveRead readRoomCurveFile(const std::filesystem::path& path) {

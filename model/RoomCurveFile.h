@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,11 @@ RoomCurveRead readRoomCurveText(std::string_view text);
 // The file read whole (up to kMaxCurveFileBytes), then as above; line 0 for a file that
 // cannot be read.
 RoomCurveRead readRoomCurveFile(const std::filesystem::path& path);
+// A file name in UTF-8, as the user typed it.
+RoomCurveRead readRoomCurveFile(const std::string& name);
+inline RoomCurveRead readRoomCurveFile(const char* name) {
+    return readRoomCurveFile(std::string(name));
+}
 
 // A curve on the response grid: values of points first..last, the span the source covers.
 struct GridCurve {
