@@ -125,7 +125,8 @@ std::string commandOptionError(const Invocation& inv) {
 
 constexpr std::string_view kOptionsHelp =
     "Options (with any command):\n"
-    "  --port P    use port P: a name (ttyUSB0), a path (/dev/pts/3) or a network address,\n"
+    "  --port P    use port P: a name (ttyUSB0; COM3 on Windows), a path (/dev/pts/3;\n"
+    "              \\\\.\\COM12 on Windows) or a network address,\n"
     "              tcp://HOST:PORT (raw TCP) or rfc2217://HOST:PORT (telnet, RFC 2217);\n"
     "              HOST is a name, an IPv4 address or an IPv6 one in brackets ([::1])\n"
     "  --trace     show the frames exchanged\n"
