@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace kesmo::test {
@@ -89,7 +90,10 @@ public:
 // A fresh process-wide model for each window: defaults, band sets, presets in a scratch folder.
 class FreshModel {
 public:
-    FreshModel() : m_dir(std::filesystem::temp_directory_path() / "kesmo-shell-test") {
+    // One folder per process: test programs run at once must not share presets or recovery files.
+    FreshModel()
+        : m_dir(std::filesystem::temp_directory_path() /
+                ("kesmo-shell-test-" + std::to_string(::getpid()))) {
         app();
         std::filesystem::create_directories(m_dir);
         linkState().reset();
