@@ -1,17 +1,11 @@
 #include "platform/NetworkLine.h"
 
-#include "platform/PollWait.h"
+#include "platform/Sockets.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <utility>
 
 namespace kesmo {
@@ -56,75 +50,6 @@ std::string hostProblem(std::string_view host) {
 // Kinds of socket failure after the connection was up: the far end is gone for all of them.
 LineResult lostWith(int error) {
     return {LineResult::Kind::Gone, error};
-}
-
-void setOption(int fd, int level, int name, int value) {
-    ::setsockopt(fd, level, name, &value, sizeof value);
-}
-
-// A connected non-blocking socket, or the errno of the last failure. The time-out covers
-// every address the name resolves to.
-int connectSocket(const LineAddress& address, std::chrono::milliseconds timeout, int& error) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(address.host.c_str(), address.port.c_str(), &hints, &found) != 0 || !found) {
-        error = ENXIO;
-        return -1;
-    }
-    error = ECONNREFUSED;
-    int result = -1;
-    for (const addrinfo* a = found; a && result < 0; a = a->ai_next) {
-        const int fd =
-            ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0) {
-            error = errno;
-            continue;
-        }
-        int status = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
-        while (status == EINPROGRESS || status == EINTR) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
-                status = ETIMEDOUT;
-                break;
-            }
-            pollfd p{fd, POLLOUT, 0};
-            const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready <= 0) {
-                status = ready == 0 ? ETIMEDOUT : errno;
-                break;
-            }
-            socklen_t size = sizeof status;
-            if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &status, &size) != 0)
-                status = errno;
-        }
-        if (status == 0) {
-            result = fd;
-        } else {
-            error = status;
-            ::close(fd);
-            if (status == ETIMEDOUT)
-                break;
-        }
-    }
-    ::freeaddrinfo(found);
-    if (result >= 0) {
-        // Frames are small and answered one by one: no batching, and a dead peer is noticed
-        // within seconds rather than hours.
-        setOption(result, IPPROTO_TCP, TCP_NODELAY, 1);
-        setOption(result, SOL_SOCKET, SO_KEEPALIVE, 1);
-        setOption(result, IPPROTO_TCP, TCP_KEEPIDLE, 5);
-        setOption(result, IPPROTO_TCP, TCP_KEEPINTVL, 2);
-        setOption(result, IPPROTO_TCP, TCP_KEEPCNT, 3);
-        setOption(result, IPPROTO_TCP, TCP_USER_TIMEOUT, 10000);
-    }
-    return result;
 }
 
 std::uint8_t parityCode(Parity parity) {
@@ -434,8 +359,8 @@ LineResult NetworkLine::open(const std::string& address) {
         return {LineResult::Kind::Failed, EINVAL};
     const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
     int error = 0;
-    m_socket = connectSocket(*parsed, kConnectTimeout, error);
-    if (m_socket < 0)
+    m_socket = net::connectSocket(*parsed, kConnectTimeout, error);
+    if (m_socket == net::kNoSocket)
         return {LineResult::Kind::Failed, error};
     m_telnet = parsed->scheme == LineAddress::Scheme::Rfc2217;
     if (!m_telnet)
@@ -453,9 +378,8 @@ LineResult NetworkLine::open(const std::string& address) {
                 until - std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 return false;
-            pollfd p{m_socket, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) {
-                r = {LineResult::Kind::Failed, errno};
+            if (int failed = 0; !net::waitReadable(m_socket, left, failed)) {
+                r = {LineResult::Kind::Failed, failed};
                 break;
             }
             r = pump();
@@ -480,9 +404,9 @@ LineResult NetworkLine::open(const std::string& address) {
 }
 
 void NetworkLine::close() {
-    if (m_socket >= 0)
-        ::close(m_socket);
-    m_socket = -1;
+    if (m_socket != net::kNoSocket)
+        net::closeSocket(m_socket);
+    m_socket = net::kNoSocket;
     m_telnet = false;
     m_closedByPeer = false;
     m_input.clear();
@@ -491,13 +415,13 @@ void NetworkLine::close() {
 }
 
 LineResult NetworkLine::readState() {
-    if (m_socket < 0)
+    if (m_socket == net::kNoSocket)
         return {LineResult::Kind::Gone, EBADF};
     return {};
 }
 
 LineResult NetworkLine::writeState(const LineSettings& settings) {
-    if (m_socket < 0)
+    if (m_socket == net::kNoSocket)
         return {LineResult::Kind::Gone, EBADF};
     if (!m_telnet)
         return {};
@@ -514,7 +438,7 @@ LineResult NetworkLine::purge(bool input, bool) {
 
 LineResult NetworkLine::status(LineStatus& out) {
     out = {};
-    if (m_socket < 0)
+    if (m_socket == net::kNoSocket)
         return {LineResult::Kind::Gone, EBADF};
     const LineResult r = pump();
     out.waiting = m_input.size();
@@ -524,7 +448,7 @@ LineResult NetworkLine::status(LineStatus& out) {
 
 LineResult NetworkLine::read(std::span<std::uint8_t> out, std::size_t& got) {
     got = 0;
-    if (m_socket < 0)
+    if (m_socket == net::kNoSocket)
         return {LineResult::Kind::Gone, EBADF};
     const LineResult r = pump();
     got = std::min(out.size(), m_input.size());
@@ -535,7 +459,7 @@ LineResult NetworkLine::read(std::span<std::uint8_t> out, std::size_t& got) {
 
 LineResult NetworkLine::write(std::span<const std::uint8_t> bytes, Clock& clock,
                               Clock::Duration timeout) {
-    if (m_socket < 0)
+    if (m_socket == net::kNoSocket)
         return {LineResult::Kind::Gone, EBADF};
     m_outgoing.clear();
     if (m_telnet) {
@@ -554,19 +478,18 @@ LineResult NetworkLine::pump() {
     constexpr std::size_t kInputLimit = 1 << 20;
     std::array<std::uint8_t, 4096> buffer{};
     while (m_input.size() < kInputLimit) {
-        const ssize_t n = ::recv(m_socket, buffer.data(), buffer.size(), MSG_DONTWAIT);
-        if (n == 0) {
+        std::size_t n = 0;
+        int error = 0;
+        const net::Io io = net::receiveSome(m_socket, buffer, n, error);
+        if (io == net::Io::Closed) {
             m_closedByPeer = true;
             return lostWith(EIO);
         }
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
-                break;
-            return lostWith(errno);
-        }
-        const auto received = std::span(buffer.data(), static_cast<std::size_t>(n));
+        if (io == net::Io::Failed)
+            return lostWith(error);
+        if (io == net::Io::Nothing)
+            break;
+        const auto received = std::span(buffer.data(), n);
         if (m_telnet)
             m_codec.feed(received, m_input, m_replies);
         else
@@ -583,14 +506,13 @@ LineResult NetworkLine::sendReplies() {
 }
 
 LineResult NetworkLine::writeSome(std::span<const std::uint8_t> bytes, std::size_t& done) {
-    const ssize_t n = writeWithoutBlocking(
-        [&] { return ::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT); });
-    done = n > 0 ? static_cast<std::size_t>(n) : 0;
-    return n < 0 ? lostWith(errno) : LineResult{};
+    int error = 0;
+    return net::sendSome(m_socket, bytes, done, error) == net::Io::Failed ? lostWith(error)
+                                                                          : LineResult{};
 }
 
 LineResult NetworkLine::waitForRoom(Clock& clock, Clock::Duration timeout) {
-    const WaitResult r = waitForRoomOn(clock, m_socket, timeout);
+    const WaitResult r = net::waitForRoom(clock, m_socket, timeout);
     if (r.kind == WaitResult::Kind::Failed)
         return lostWith(r.error);
     return r.kind == WaitResult::Kind::PortGone ? lostWith(EIO) : LineResult{};
@@ -598,7 +520,7 @@ LineResult NetworkLine::waitForRoom(Clock& clock, Clock::Duration timeout) {
 
 WaitResult NetworkLine::wait(Clock& clock, std::span<Event* const> events,
                              Clock::Duration timeout) {
-    return waitForAny(clock, events, m_socket, timeout);
+    return net::waitOnSocket(clock, events, m_socket, timeout);
 }
 
 } // namespace kesmo

@@ -32,7 +32,7 @@ std::optional<LineAddress> parseLineAddress(std::string_view name, std::string* 
 // name with a scheme must be a well-formed address.
 std::string portNameProblem(std::string_view name);
 
-// A network line for a name with a scheme, else a serial line on termios.
+// A network line for a name with a scheme, else a serial line of this system.
 std::unique_ptr<Line> makeLine(std::string_view name);
 
 namespace telnet {
@@ -103,10 +103,10 @@ public:
 
     LineResult open(const std::string& address) override;
     void close() override;
-    bool isOpen() const override { return m_socket >= 0; }
+    bool isOpen() const override { return m_socket != -1; }
     WaitResult wait(Clock& clock, std::span<Event* const> events, Clock::Duration timeout) override;
     std::intptr_t native() const override { return m_socket; }
-    int fd() const { return m_socket; }
+    int fd() const { return static_cast<int>(m_socket); }
     LineResult readState() override;
     LineResult writeState(const LineSettings& settings) override;
     LineResult purge(bool input = true, bool output = true) override;
@@ -129,7 +129,7 @@ private:
     LineResult pump();
     LineResult sendReplies();
 
-    int m_socket = -1;
+    std::intptr_t m_socket = -1;
     bool m_telnet = false;
     bool m_closedByPeer = false;
     std::string m_settingsRefused;

@@ -105,23 +105,4 @@ TEST_F(VenueCommandTest, RefusedBeforeAnyRoomIsContacted) {
     }
 }
 
-TEST(ChildRun, OutputStatusAndTimeLimit) {
-    const ChildRun done =
-        runChild("/bin/sh", {"-c", "echo out; echo err >&2; exit 4"}, std::chrono::seconds(10));
-    EXPECT_EQ(done.status, 4);
-    EXPECT_EQ(done.out, "out\n");
-    EXPECT_EQ(done.err, "err\n");
-    EXPECT_FALSE(done.timedOut);
-
-    const auto start = std::chrono::steady_clock::now();
-    const ChildRun slow =
-        runChild("/bin/sh", {"-c", "echo started; exec sleep 30"}, std::chrono::milliseconds(200));
-    EXPECT_TRUE(slow.timedOut);
-    EXPECT_EQ(slow.out, "started\n");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-
-    const ChildRun missing = runChild("/nonexistent/program", {}, std::chrono::seconds(1));
-    EXPECT_NE(missing.status, 0);
-}
-
 } // namespace

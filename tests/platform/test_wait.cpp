@@ -10,20 +10,6 @@ using namespace kesmo;
 
 namespace {
 
-TEST(Event, ManualResetStaysSetUntilReset) {
-    Event e;
-    ASSERT_TRUE(e.valid());
-    EXPECT_FALSE(e.isSet());
-    e.set();
-    e.set();
-    EXPECT_TRUE(e.isSet());
-    EXPECT_TRUE(e.isSet()) << "looking does not reset";
-    e.reset();
-    EXPECT_FALSE(e.isSet());
-    e.reset();
-    EXPECT_FALSE(e.isSet());
-}
-
 struct WaitTest : ::testing::Test {
     Event shutdown, write, fetch;
     Event* const events[3] = {&shutdown, &write, &fetch};

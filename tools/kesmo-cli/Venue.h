@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Process.h"
 #include "tools/kesmo-cli/Cli.h"
 
 #include <chrono>
@@ -19,15 +20,6 @@ struct Room {
 // The rooms of a venue file: one "NAME ADDRESS" a line, "#" starts a comment. On a malformed
 // line or a name given twice, `error` names the line and nothing is returned.
 std::vector<Room> parseVenue(std::string_view text, std::string& error);
-
-// A child process's exit status and output. The child is killed at the time limit.
-struct ChildRun {
-    int status = -1;
-    bool timedOut = false;
-    std::string out, err;
-};
-ChildRun runChild(const std::string& program, const std::vector<std::string>& args,
-                  std::chrono::milliseconds limit);
 
 int runVenue(Invocation& inv);
 
