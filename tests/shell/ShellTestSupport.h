@@ -34,8 +34,9 @@ class AnsweringDialogs final : public DialogSeam {
 public:
     AnsweringDialogs() { setDialogSeam(this); }
     ~AnsweringDialogs() override { setDialogSeam(nullptr); }
-    void message(QWidget*, const QString& text, const QString&) override {
+    void message(QWidget*, const QString& text, const QString&, int languageFlag) override {
         messages.push_back(text.toStdString());
+        messageLanguage = languageFlag;
     }
     std::optional<QString> openFile(QWidget*, const QString& folder,
                                     const QString& filter) override {
@@ -76,6 +77,8 @@ public:
         return answer;
     }
     std::vector<std::string> messages;
+    // The language the last message was shown in.
+    int messageLanguage = -1;
     // The option of an open dialog with one, as ticked; nullopt leaves it as it was.
     std::optional<bool> optionChecked;
     std::vector<std::string> asked;
