@@ -9,8 +9,8 @@ namespace kesmo {
 
 namespace {
 
-constexpr const char* kCopyEnglish[] = {"Copy A→B", "Copy B→A"};
-constexpr const char* kCopyChinese[] = {"复制 A→B", "复制 B→A"};
+constexpr UiText kAbText{"A/B"_zh, "A/B"_en};
+constexpr UiText kCopyTexts[] = {{"复制 A→B"_zh, "Copy A→B"_en}, {"复制 B→A"_zh, "Copy B→A"_en}};
 
 } // namespace
 
@@ -102,7 +102,7 @@ HistoryAndSlots::Delivery HistoryAndSlots::swapAb() {
     m_history.cancelGesture();
     const EditSnapshot before = editSnapshot(m_store);
     m_slots.swap(m_store);
-    m_history.record(before, editSnapshot(m_store), {"A/B", "A/B"}, StepKind::AbSwap);
+    m_history.record(before, editSnapshot(m_store), kAbText, StepKind::AbSwap);
     return deliverSwap(false);
 }
 
@@ -112,7 +112,7 @@ HistoryAndSlots::Delivery HistoryAndSlots::copyAb(int fromSlot) {
     const EditSnapshot before = editSnapshot(m_store);
     m_slots.copy(m_store, fromSlot);
     const auto i = static_cast<std::size_t>(fromSlot != 0);
-    if (!m_history.record(before, editSnapshot(m_store), {kCopyEnglish[i], kCopyChinese[i]}))
+    if (!m_history.record(before, editSnapshot(m_store), kCopyTexts[i]))
         return Delivery::None;
     return deliverSwap(false);
 }

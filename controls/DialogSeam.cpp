@@ -1,5 +1,7 @@
 #include "controls/DialogSeam.h"
 
+#include "model/TextFormat.h"
+
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -13,13 +15,16 @@ namespace kesmo {
 
 namespace {
 
+constexpr UiText kOkText{"确定"_zh, "OK"_en};
+
 // Each button of a question knows its answer: the box may lay them out in another order.
 constexpr const char* kAnswerProperty = "kesmoAnswer";
 
 class RealDialogs final : public DialogSeam {
 public:
-    void message(QWidget* parent, const QString& text, const QString& caption) override {
-        messageBox(parent, text, caption)->exec();
+    void message(QWidget* parent, const QString& text, const QString& caption,
+                 int languageFlag) override {
+        messageBox(parent, text, caption, languageFlag)->exec();
     }
     std::optional<QString> openFile(QWidget* parent, const QString& folder,
                                     const QString& filter) override {
@@ -69,7 +74,7 @@ class ScriptedDialogs final : public DialogSeam {
 public:
     explicit ScriptedDialogs(const char* answers)
         : m_answers(QString::fromUtf8(answers).split(QLatin1Char(','), Qt::SkipEmptyParts)) {}
-    void message(QWidget*, const QString& text, const QString&) override {
+    void message(QWidget*, const QString& text, const QString&, int) override {
         std::fprintf(stderr, "kesmo: message: %s\n", text.toUtf8().constData());
     }
     std::optional<QString> openFile(QWidget*, const QString&, const QString&) override {
@@ -109,7 +114,6 @@ DialogSeam& realDialogs() {
 }
 
 DialogSeam* g_seam = nullptr;
-bool g_chinese = false;
 
 } // namespace
 
@@ -118,16 +122,11 @@ std::optional<QString> DialogSeam::askText(QWidget*, const QString&, const QStri
     return std::nullopt;
 }
 
-void setDialogLanguage(int languageFlag) {
-    g_chinese = languageFlag != 0;
-}
-
 std::unique_ptr<QMessageBox> messageBox(QWidget* parent, const QString& text,
-                                        const QString& caption) {
+                                        const QString& caption, int languageFlag) {
     auto box =
         std::make_unique<QMessageBox>(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
-    box->button(QMessageBox::Ok)
-        ->setText(g_chinese ? QString::fromUtf8("确定") : QStringLiteral("OK"));
+    box->button(QMessageBox::Ok)->setText(QString::fromUtf8(kOkText.pick(languageFlag)));
     return box;
 }
 

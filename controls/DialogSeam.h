@@ -15,8 +15,9 @@ namespace kesmo {
 class DialogSeam {
 public:
     virtual ~DialogSeam() = default;
-    // A modal box with an OK button.
-    virtual void message(QWidget* parent, const QString& text, const QString& caption) = 0;
+    // A modal box with an OK button, which speaks the window's language (`languageFlag`).
+    virtual void message(QWidget* parent, const QString& text, const QString& caption,
+                         int languageFlag) = 0;
     // nullopt when cancelled. `folder` is where the dialog opens, `filter` a pattern such as
     // "*.dia".
     virtual std::optional<QString> openFile(QWidget* parent, const QString& folder,
@@ -49,13 +50,10 @@ public:
     }
 };
 
-// The language of the real boxes' own button texts ("OK" or "确定"): the window's, set when it
-// changes, since Qt's own texts follow the system and not the window's language button.
-void setDialogLanguage(int languageFlag);
-
-// The box the real seam shows for a message (tests grab it to look at it).
+// The box the real seam shows for a message (tests grab it to look at it). Its button says "OK"
+// or "确定" by `languageFlag`: Qt's own texts follow the system, not the window's language.
 std::unique_ptr<QMessageBox> messageBox(QWidget* parent, const QString& text,
-                                        const QString& caption);
+                                        const QString& caption, int languageFlag);
 
 // The box the real seam shows for a question (tests grab it to look at it).
 std::unique_ptr<QMessageBox> questionBox(QWidget* parent, const QString& text,

@@ -402,13 +402,13 @@ std::optional<EqFitResult> keptBeyondLimit(const EqFitRequest& request, const Fi
     const std::string where = hzText(gridFrequencyHz(point)) + " Hz";
     const std::string limit = signedDbText(boost ? request.maxBoostDb : request.maxCutDb);
     return refused(request, EqFitRefusal::KeptBeyondLimit,
-                   {"band " + number + ", which the fit keeps, brings the channel to " +
-                        signedDbText(sum) + " dB at " + where + ", beyond the maximum " +
-                        (boost ? "boost" : "cut") + " of " + limit +
-                        " dB; let the fit use that band or change it first",
-                    "拟合保留的第" + number + "段使本通道在 " + where + " 达到 " +
-                        signedDbText(sum) + " dB，超出最大" + (boost ? "提升 " : "衰减 ") + limit +
-                        " dB；请让拟合使用该频段，或先修改它"});
+                   {Chinese{"拟合保留的第" + number + "段使本通道在 " + where + " 达到 " +
+                            signedDbText(sum) + " dB，超出最大" + (boost ? "提升 " : "衰减 ") +
+                            limit + " dB；请让拟合使用该频段，或先修改它"},
+                    English{"band " + number + ", which the fit keeps, brings the channel to " +
+                            signedDbText(sum) + " dB at " + where + ", beyond the maximum " +
+                            (boost ? "boost" : "cut") + " of " + limit +
+                            " dB; let the fit use that band or change it first"}});
 }
 
 } // namespace
@@ -421,11 +421,13 @@ EqFitResult fitEq(const EqFitRequest& request) {
     if (!before) {
         if (request.target &&
             residualRmsDb(request.predicted, std::nullopt, request.lowHz, request.highHz))
-            return refused(request, EqFitRefusal::TargetOutOfRange,
-                           {"the target does not reach into the range where the measurement is",
-                            "目标曲线未覆盖测量所在的拟合频率范围"});
-        return refused(request, EqFitRefusal::MeasurementOutOfRange,
-                       {"the measurement does not reach into the range", "测量未覆盖拟合频率范围"});
+            return refused(
+                request, EqFitRefusal::TargetOutOfRange,
+                {"目标曲线未覆盖测量所在的拟合频率范围"_zh,
+                 "the target does not reach into the range where the measurement is"_en});
+        return refused(
+            request, EqFitRefusal::MeasurementOutOfRange,
+            {"测量未覆盖拟合频率范围"_zh, "the measurement does not reach into the range"_en});
     }
     out.residualBeforeDb = out.residualAfterDb = *before;
     std::vector<std::size_t> slots;
@@ -433,12 +435,13 @@ EqFitResult fitEq(const EqFitRequest& request) {
         if (b < request.allowed.size() && request.allowed[b])
             slots.push_back(b);
     if (slots.empty())
-        return refused(request, EqFitRefusal::NoBand, {"no band to fit", "没有可供拟合的频段"});
+        return refused(request, EqFitRefusal::NoBand,
+                       {"没有可供拟合的频段"_zh, "no band to fit"_en});
     Fitter fitter(request);
     if (!fitter.gainsPossible() || request.maxCutDb > 0.0 || request.maxBoostDb < 0.0)
         return refused(
             request, EqFitRefusal::NoGain,
-            {"the boost and cut limits leave no gain", "最大提升与最大衰减不留任何增益"});
+            {"最大提升与最大衰减不留任何增益"_zh, "the boost and cut limits leave no gain"_en});
     if (std::optional<EqFitResult> beyond = keptBeyondLimit(request, fitter))
         return std::move(*beyond);
     std::vector<Pick> picks = fitter.fit(slots.size());

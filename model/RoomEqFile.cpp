@@ -423,11 +423,11 @@ std::optional<BilingualText> followerRefusal(const RoomEqChannel& channel,
     const StepName follower = fieldWords(channel.name);
     const StepName leader = fieldWords(channel.leader);
     return BilingualText{
-        follower.english + " (" + channel.name + ") follows " + leader.english + " (" +
-            channel.leader + ") while their SYNC is on; put the bands into " + leader.english +
-            ", or switch SYNC off first",
-        "同步打开时" + follower.chinese + " (" + channel.name + ") 跟随" + leader.chinese + " (" +
-            channel.leader + ")；请将频段放入" + leader.chinese + "，或先关闭同步"};
+        Chinese{"同步打开时" + follower.chinese + " (" + channel.name + ") 跟随" + leader.chinese +
+                " (" + channel.leader + ")；请将频段放入" + leader.chinese + "，或先关闭同步"},
+        English{follower.english + " (" + channel.name + ") follows " + leader.english + " (" +
+                channel.leader + ") while their SYNC is on; put the bands into " + leader.english +
+                ", or switch SYNC off first"}};
 }
 
 RoomEqPlanResult planRoomEq(const RoomEqText& text, const RoomEqChannel& channel) {

@@ -11,54 +11,53 @@ namespace {
 // Words of one path token; `add` turns a 0-based index into the number shown.
 struct TokenWords {
     std::string_view token;
-    const char* english;
-    const char* chinese;
+    UiText words;
     int add = 1;
 };
 
 constexpr std::array kTokens{
-    TokenWords{"system", "System", "系统"},
-    TokenWords{"musicLeft", "Music Left", "音乐左"},
-    TokenWords{"musicRight", "Music Right", "音乐右"},
-    TokenWords{"mic1", "Mic 1", "话筒1"},
-    TokenWords{"mic2", "Mic 2", "话筒2"},
-    TokenWords{"echoA", "Echo A", "回声A"},
-    TokenWords{"echoB", "Echo B", "回声B"},
-    TokenWords{"reverb", "Reverb", "混响"},
-    TokenWords{"scene", "scene", "场景", 0},
-    TokenWords{"mainL", "Main Left", "主左"},
-    TokenWords{"mainR", "Main Right", "主右"},
-    TokenWords{"center", "Center", "中置"},
-    TokenWords{"sub", "SUB", "超低音"},
-    TokenWords{"rearL", "Rear Left", "后左"},
-    TokenWords{"rearR", "Rear Right", "后右"},
-    TokenWords{"surroundL", "Surround Left", "环绕左"},
-    TokenWords{"surroundR", "Surround Right", "环绕右"},
-    TokenWords{"eq", "band", "频段"},
-    TokenWords{"extraBands", "extra band", "附加频段"},
-    TokenWords{"dynEq", "dynamic EQ band", "动态均衡频段"},
-    TokenWords{"gain", "gain", "增益"},
-    TokenWords{"freq", "frequency", "频率"},
-    TokenWords{"q", "Q", "Q"},
-    TokenWords{"type", "type", "类型"},
-    TokenWords{"hpf", "high-pass", "高通"},
-    TokenWords{"lpf", "low-pass", "低通"},
-    TokenWords{"mute", "mute", "静音"},
-    TokenWords{"eqBypass", "EQ bypass", "均衡旁通"},
-    TokenWords{"delay", "delay", "延时"},
-    TokenWords{"name", "name", "名称"},
-    TokenWords{"musicLink", "Music SYNC", "音乐同步"},
-    TokenWords{"micLink", "Mic SYNC", "话筒同步"},
-    TokenWords{"mainLink", "Main SYNC", "主声道同步"},
-    TokenWords{"rearLink", "Rear SYNC", "后置同步"},
-    TokenWords{"surroundLink", "Surround SYNC", "环绕同步"},
-    TokenWords{"sceneSelect", "scene choice", "场景选择"},
-    TokenWords{"effectVolume", "effect volume", "效果音量"},
-    TokenWords{"micVolume", "mic volume", "话筒音量"},
-    TokenWords{"musicVolume", "music volume", "音乐音量"},
-    TokenWords{"effectMaxVolume", "effect maximum", "效果最大音量"},
-    TokenWords{"micMaxVolume", "mic maximum", "话筒最大音量"},
-    TokenWords{"musicMaxVolume", "music maximum", "音乐最大音量"},
+    TokenWords{"system", {"系统"_zh, "System"_en}},
+    TokenWords{"musicLeft", {"音乐左"_zh, "Music Left"_en}},
+    TokenWords{"musicRight", {"音乐右"_zh, "Music Right"_en}},
+    TokenWords{"mic1", {"话筒1"_zh, "Mic 1"_en}},
+    TokenWords{"mic2", {"话筒2"_zh, "Mic 2"_en}},
+    TokenWords{"echoA", {"回声A"_zh, "Echo A"_en}},
+    TokenWords{"echoB", {"回声B"_zh, "Echo B"_en}},
+    TokenWords{"reverb", {"混响"_zh, "Reverb"_en}},
+    TokenWords{"scene", {"场景"_zh, "scene"_en}, 0},
+    TokenWords{"mainL", {"主左"_zh, "Main Left"_en}},
+    TokenWords{"mainR", {"主右"_zh, "Main Right"_en}},
+    TokenWords{"center", {"中置"_zh, "Center"_en}},
+    TokenWords{"sub", {"超低音"_zh, "SUB"_en}},
+    TokenWords{"rearL", {"后左"_zh, "Rear Left"_en}},
+    TokenWords{"rearR", {"后右"_zh, "Rear Right"_en}},
+    TokenWords{"surroundL", {"环绕左"_zh, "Surround Left"_en}},
+    TokenWords{"surroundR", {"环绕右"_zh, "Surround Right"_en}},
+    TokenWords{"eq", {"频段"_zh, "band"_en}},
+    TokenWords{"extraBands", {"附加频段"_zh, "extra band"_en}},
+    TokenWords{"dynEq", {"动态均衡频段"_zh, "dynamic EQ band"_en}},
+    TokenWords{"gain", {"增益"_zh, "gain"_en}},
+    TokenWords{"freq", {"频率"_zh, "frequency"_en}},
+    TokenWords{"q", {"Q"_zh, "Q"_en}},
+    TokenWords{"type", {"类型"_zh, "type"_en}},
+    TokenWords{"hpf", {"高通"_zh, "high-pass"_en}},
+    TokenWords{"lpf", {"低通"_zh, "low-pass"_en}},
+    TokenWords{"mute", {"静音"_zh, "mute"_en}},
+    TokenWords{"eqBypass", {"均衡旁通"_zh, "EQ bypass"_en}},
+    TokenWords{"delay", {"延时"_zh, "delay"_en}},
+    TokenWords{"name", {"名称"_zh, "name"_en}},
+    TokenWords{"musicLink", {"音乐同步"_zh, "Music SYNC"_en}},
+    TokenWords{"micLink", {"话筒同步"_zh, "Mic SYNC"_en}},
+    TokenWords{"mainLink", {"主声道同步"_zh, "Main SYNC"_en}},
+    TokenWords{"rearLink", {"后置同步"_zh, "Rear SYNC"_en}},
+    TokenWords{"surroundLink", {"环绕同步"_zh, "Surround SYNC"_en}},
+    TokenWords{"sceneSelect", {"场景选择"_zh, "scene choice"_en}},
+    TokenWords{"effectVolume", {"效果音量"_zh, "effect volume"_en}},
+    TokenWords{"micVolume", {"话筒音量"_zh, "mic volume"_en}},
+    TokenWords{"musicVolume", {"音乐音量"_zh, "music volume"_en}},
+    TokenWords{"effectMaxVolume", {"效果最大音量"_zh, "effect maximum"_en}},
+    TokenWords{"micMaxVolume", {"话筒最大音量"_zh, "mic maximum"_en}},
+    TokenWords{"musicMaxVolume", {"音乐最大音量"_zh, "music maximum"_en}},
 };
 
 constexpr std::string_view kSystemPrefix = "system.";
@@ -110,13 +109,12 @@ StepName tokenWords(std::string_view token) {
         if (t.token != base)
             continue;
         if (number.empty())
-            return {t.english, t.chinese};
+            return t.words;
         const std::string shown = std::to_string(std::stoi(number) + t.add);
-        return {std::string(t.english) + " " + shown, std::string(t.chinese) + shown};
+        return {Chinese{t.words.chinese + shown}, English{t.words.english + (" " + shown)}};
     }
-    const std::string words = camelWords(base);
-    return number.empty() ? StepName{words, words}
-                          : StepName{words + " " + number, words + " " + number};
+    const std::string words = number.empty() ? camelWords(base) : camelWords(base) + " " + number;
+    return {Chinese{words}, English{words}};
 }
 
 StepName wordsOf(const std::vector<std::string_view>& parts, std::size_t count) {

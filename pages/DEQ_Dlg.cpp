@@ -116,21 +116,21 @@ constexpr auto kSliders = [] {
 
 // Each band's captions, by the id of band 1. The band numbers keep their template texts.
 constexpr PageText kBandCaptions[] = {
-    {2200, "类型", "Type"},
-    {2210, "频率(Hz)", "Freq(Hz)"},
-    {2220, "增益(dB)", "Gain(dB)"},
-    {2230, "Q值", "Q"},
-    {2080, "压限启动电平", "Limit Level"},
-    {2110, "压限启动时间(Atk)", "Attack Time(Atk)"},
-    {2140, "压限释放时间", "Release Time"},
-    {2170, "压缩比例", "Ratio"},
+    {2200, {"类型"_zh, "Type"_en}},
+    {2210, {"频率(Hz)"_zh, "Freq(Hz)"_en}},
+    {2220, {"增益(dB)"_zh, "Gain(dB)"_en}},
+    {2230, {"Q值"_zh, "Q"_en}},
+    {2080, {"压限启动电平"_zh, "Limit Level"_en}},
+    {2110, {"压限启动时间(Atk)"_zh, "Attack Time(Atk)"_en}},
+    {2140, {"压限释放时间"_zh, "Release Time"_en}},
+    {2170, {"压缩比例"_zh, "Ratio"_en}},
 };
 
 constexpr PageText kButtons[] = {
-    {kSyncButton, "同步", "SYNC"},
-    {kLeftButton, "音乐左", "Music Left"},
-    {kRightButton, "音乐右", "Music Right"},
-    {kResetButton, "EQ 重置", "EQ Reset"},
+    {kSyncButton, {"同步"_zh, "SYNC"_en}},
+    {kLeftButton, {"音乐左"_zh, "Music Left"_en}},
+    {kRightButton, {"音乐右"_zh, "Music Right"_en}},
+    {kResetButton, {"EQ 重置"_zh, "EQ Reset"_en}},
 };
 
 constexpr auto kTexts = [] {
@@ -138,7 +138,7 @@ constexpr auto kTexts = [] {
     std::size_t n = 0;
     for (int k = 0; k < kBands; ++k)
         for (const PageText& t : kBandCaptions)
-            out[n++] = {t.id + k, t.chinese, t.english};
+            out[n++] = {t.id + k, t.text};
     for (const PageText& t : kButtons)
         out[n++] = t;
     return out;
@@ -204,7 +204,7 @@ void DEQ_Dlg::refreshTexts() {
     PageDlg::refreshTexts();
     for (int k = 0; k < kBands; ++k)
         if (auto* type = control<QComboBox>(kTypeList + k))
-            explainBandTypes(*type, host().languageFlag() != 0);
+            explainBandTypes(*type, host().languageFlag());
 }
 
 bool DEQ_Dlg::linked() const {

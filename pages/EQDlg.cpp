@@ -1,11 +1,11 @@
 #include "pages/EQDlg.h"
 
-#include "connection/UiText.h"
 #include "controls/BitmapSlider.h"
 #include "controls/FontStatic.h"
 #include "controls/NumEdit.h"
 #include "filters/BandSets.h"
 #include "filters/CFStatic.h"
+#include "model/TextFormat.h"
 #include "pages/PageHost.h"
 #include "resources/Skin.h"
 
@@ -48,22 +48,24 @@ ControlFactory stripFactory() {
 
 namespace {
 
-constexpr UiText kBandTypeTitle{"频段类型", "Band type"};
+constexpr UiText kBandTypeTitle{"频段类型"_zh, "Band type"_en};
 constexpr UiText kBandTypeTips[] = {
-    {"BY：旁通，该频段不起作用", "BY: bypassed, the band does nothing"},
-    {"P：峰值，在频率附近提升或衰减，宽窄由Q值决定",
-     "P: peak, lifts or cuts around its frequency, as narrow as its Q"},
-    {"LS：低架，提升或衰减频率以下的声音", "LS: low shelf, lifts or cuts below its frequency"},
-    {"HS：高架，提升或衰减频率以上的声音", "HS: high shelf, lifts or cuts above its frequency"},
+    {"BY：旁通，该频段不起作用"_zh, "BY: bypassed, the band does nothing"_en},
+    {"P：峰值，在频率附近提升或衰减，宽窄由Q值决定"_zh,
+     "P: peak, lifts or cuts around its frequency, as narrow as its Q"_en},
+    {"LS：低架，提升或衰减频率以下的声音"_zh,
+     "LS: low shelf, lifts or cuts below its frequency"_en},
+    {"HS：高架，提升或衰减频率以上的声音"_zh,
+     "HS: high shelf, lifts or cuts above its frequency"_en},
 };
 
 } // namespace
 
-void explainBandTypes(QComboBox& list, bool chinese) {
-    QString whole = QString::fromUtf8(kBandTypeTitle.pick(chinese));
+void explainBandTypes(QComboBox& list, int languageFlag) {
+    QString whole = QString::fromUtf8(kBandTypeTitle.pick(languageFlag));
     for (int i = 0; i < static_cast<int>(std::size(kBandTypeTips)); ++i) {
         const QString line =
-            QString::fromUtf8(kBandTypeTips[static_cast<std::size_t>(i)].pick(chinese));
+            QString::fromUtf8(kBandTypeTips[static_cast<std::size_t>(i)].pick(languageFlag));
         whole += QLatin1Char('\n') + line;
         if (i < list.count())
             list.setItemData(i, line, Qt::ToolTipRole);
@@ -158,7 +160,7 @@ void EQDlg::setBand(int index) {
 
 void EQDlg::refreshTexts() {
     PageDlg::refreshTexts();
-    explainBandTypes(*m_type, host().languageFlag() != 0);
+    explainBandTypes(*m_type, host().languageFlag());
 }
 
 void EQDlg::refresh() {

@@ -76,7 +76,7 @@ private:
 };
 
 // Tooltips of a band type list (BY, P, LS, HS): the list names all four, each item its own.
-void explainBandTypes(QComboBox& list, bool chinese);
+void explainBandTypes(QComboBox& list, int languageFlag);
 
 // The factory that puts the response graph in place of a template's graph control.
 ControlFactory graphControlFactory(PageHost& host);

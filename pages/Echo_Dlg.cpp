@@ -39,15 +39,15 @@ constexpr EffectPanelControls kControls{
 
 // clang-format off
 constexpr PageText kTexts[] = {
-    {3500, "回声音量", "Echo Wet Volume"},
-    {3503, "回声直达声", "Echo Dry Volume"},
-    {3513, "回声预延时", "Echo PreDelay"},
-    {3522, "回声延时", "Echo Delay"},
-    {3519, "回声重复比例", "Echo Repeat"},
-    {3516, "右通道预延时", "Echo Right PreDelay"},
-    {3525, "右通道延时", "Echo Right Delay"},
-    {3507, "回声高通", "Echo HPF"},
-    {3510, "回声低通", "Echo LPF"},
+    {3500, {"回声音量"_zh, "Echo Wet Volume"_en}},
+    {3503, {"回声直达声"_zh, "Echo Dry Volume"_en}},
+    {3513, {"回声预延时"_zh, "Echo PreDelay"_en}},
+    {3522, {"回声延时"_zh, "Echo Delay"_en}},
+    {3519, {"回声重复比例"_zh, "Echo Repeat"_en}},
+    {3516, {"右通道预延时"_zh, "Echo Right PreDelay"_en}},
+    {3525, {"右通道延时"_zh, "Echo Right Delay"_en}},
+    {3507, {"回声高通"_zh, "Echo HPF"_en}},
+    {3510, {"回声低通"_zh, "Echo LPF"_en}},
 };
 // clang-format on
 

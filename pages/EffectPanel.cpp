@@ -171,11 +171,11 @@ void EffectPanel::refreshTexts() {
     PageDlg::refreshTexts();
     const int first = m_controls.stripCaptions;
     const PageText shared[] = {
-        {first, "类型", "Type"},
-        {first + 1, "增益(dB)", "Gain(dB)"},
-        {first + 2, "频率(Hz)", "Freq(Hz)"},
-        {first + 3, "Q值", "Q"},
-        {m_controls.resetButton, "EQ重置", "EQ Reset"},
+        {first, {"类型"_zh, "Type"_en}},
+        {first + 1, {"增益(dB)"_zh, "Gain(dB)"_en}},
+        {first + 2, {"频率(Hz)"_zh, "Freq(Hz)"_en}},
+        {first + 3, {"Q值"_zh, "Q"_en}},
+        {m_controls.resetButton, {"EQ重置"_zh, "EQ Reset"_en}},
     };
     applyTexts(shared);
     const int signs[] = {m_controls.wetToggle, m_controls.dryToggle};

@@ -25,9 +25,9 @@ const QPoint kPanelPosition(100, 0);
 
 // The selector buttons of the three sub-pages.
 constexpr PageText kTexts[] = {
-    {kEchoAButton, "回声A", "EchoA"},
-    {kEchoBButton, "回声B", "EchoB"},
-    {kReverbButton, "混响", "Reverb"},
+    {kEchoAButton, {"回声A"_zh, "EchoA"_en}},
+    {kEchoBButton, {"回声B"_zh, "EchoB"_en}},
+    {kReverbButton, {"混响"_zh, "Reverb"_en}},
 };
 
 } // namespace

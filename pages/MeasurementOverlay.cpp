@@ -111,7 +111,8 @@ void MeasurementOverlay::message(QWidget* parent, const QString& text) const {
 
 void MeasurementOverlay::message(QWidget* parent, const QString& text,
                                  const UiText& caption) const {
-    dialogSeam().message(parent, text, QString::fromUtf8(caption.pick(m_host.languageFlag())));
+    const int language = m_host.languageFlag();
+    dialogSeam().message(parent, text, QString::fromUtf8(caption.pick(language)), language);
 }
 
 bool MeasurementOverlay::refuseBands(const GraphView* graph, QWidget* parent,

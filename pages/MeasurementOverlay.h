@@ -2,6 +2,7 @@
 
 #include "filters/CFStatic.h"
 #include "filters/EqFit.h"
+#include "model/TextFormat.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,7 +16,6 @@ namespace kesmo {
 
 class PageHost;
 struct RoomEqChannel;
-struct UiText;
 
 // Room measurements and targets on the graphs of the Music, Mic and output pages, one per
 // channel, kept until the window closes; the graph's menu that loads them, fits the channel's

@@ -90,6 +90,11 @@ void PageDlg::watchKeys(QWidget* control) {
 }
 
 namespace {
+
+constexpr UiText kSignToggleTip{
+    "极性：+ 按原相位混入，− 反相混入；单击切换"_zh,
+    "Polarity: + mixes this level in as it is, − inverted; click to switch"_en};
+
 bool isFocusKey(const QKeyEvent* event) {
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
            event->key() == Qt::Key_Escape;
@@ -107,19 +112,16 @@ void PageDlg::refreshTexts() {
 }
 
 void PageDlg::applyTexts(std::span<const PageText> table) {
-    const bool chinese = m_host.languageFlag() != 0;
+    const int language = m_host.languageFlag();
     for (const PageText& t : table)
-        setControlText(control(t.id), QString::fromUtf8(chinese ? t.chinese : t.english));
+        setControlText(control(t.id), QString::fromUtf8(t.text.pick(language)));
 }
 
 void PageDlg::explainSignToggles(std::span<const int> ids) {
-    const bool chinese = m_host.languageFlag() != 0;
-    const char* tip = chinese
-                          ? "极性：+ 按原相位混入，− 反相混入；单击切换"
-                          : "Polarity: + mixes this level in as it is, − inverted; click to switch";
+    const QString tip = QString::fromUtf8(kSignToggleTip.pick(m_host.languageFlag()));
     for (int id : ids)
         if (QWidget* w = control(id))
-            w->setToolTip(QString::fromUtf8(tip));
+            w->setToolTip(tip);
 }
 
 void PageDlg::keyPressEvent(QKeyEvent* event) {

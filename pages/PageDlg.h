@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/Messaging.h"
+#include "model/TextFormat.h"
 #include "resources/DialogBuilder.h"
 
 #include <span>
@@ -11,9 +12,8 @@ class PageHost;
 
 // One control's caption in both languages; LanguageFlag picks one when texts are applied.
 struct PageText {
-    int id;
-    const char* chinese;
-    const char* english;
+    int id = 0;
+    UiText text;
 };
 
 // Sets the caption a control shows: a label's or button's text, a group box's title.

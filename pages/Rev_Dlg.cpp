@@ -35,12 +35,12 @@ constexpr EffectPanelControls kControls{
 // clang-format on
 
 constexpr PageText kTexts[] = {
-    {3528, "混响音量", "Reverb Wet Volume"},
-    {1232, "混响直达声", "Reverb Dry Volume"},
-    {3544, "混响预延时", "Reverb PreDelay"},
-    {3547, "混响时间", "Reverb Time"},
-    {3536, "高通", "HPF"},
-    {3540, "低通", "LPF"},
+    {3528, {"混响音量"_zh, "Reverb Wet Volume"_en}},
+    {1232, {"混响直达声"_zh, "Reverb Dry Volume"_en}},
+    {3544, {"混响预延时"_zh, "Reverb PreDelay"_en}},
+    {3547, {"混响时间"_zh, "Reverb Time"_en}},
+    {3536, {"高通"_zh, "HPF"_en}},
+    {3540, {"低通"_zh, "LPF"_en}},
 };
 
 } // namespace

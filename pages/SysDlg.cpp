@@ -34,21 +34,21 @@ constexpr int kSystemPasswordLength = 6, kPanelPasswordLength = 4;
 constexpr int kLastNamedMode = 16; // modes 17..21 (F1..F5) are recalled only
 constexpr int kModeCount = layout::kStoredModes;
 
-constexpr PageText kStoreAllowText{kStatusText, "有保存权限", "Store Allow"};
-constexpr PageText kNoStoreAllowText{kStatusText, "无保存权限", "No Store Allow"};
+constexpr PageText kStoreAllowText{kStatusText, {"有保存权限"_zh, "Store Allow"_en}};
+constexpr PageText kNoStoreAllowText{kStatusText, {"无保存权限"_zh, "No Store Allow"_en}};
 
 // Why a greyed control is greyed; shown as its tooltip while it is.
-constexpr const char* kNeedsAuthorityChinese = "需要保存权限：请在“保存权限管理”中输入六位系统密码";
-constexpr const char* kNeedsAuthorityEnglish =
+constexpr UiText kNeedsAuthority{
+    "需要保存权限：请在“保存权限管理”中输入六位系统密码"_zh,
     "Needs save authority: enter the system password, six characters, in Save authority "
-    "management";
+    "management"_en};
 constexpr PageText kGreyedTips[] = {
-    {kStore, kNeedsAuthorityChinese, kNeedsAuthorityEnglish},
-    {kNameEdit, kNeedsAuthorityChinese, kNeedsAuthorityEnglish},
-    {kImport, kNeedsAuthorityChinese, kNeedsAuthorityEnglish},
-    {kImportAll, kNeedsAuthorityChinese, kNeedsAuthorityEnglish},
-    {kAuthorityOk, "请先输入完整的六位系统密码",
-     "Enter the full system password, six characters, first"},
+    {kStore, kNeedsAuthority},
+    {kNameEdit, kNeedsAuthority},
+    {kImport, kNeedsAuthority},
+    {kImportAll, kNeedsAuthority},
+    {kAuthorityOk,
+     {"请先输入完整的六位系统密码"_zh, "Enter the full system password, six characters, first"_en}},
 };
 
 // Password boxes hide what is typed; each "show" toggle shows the boxes of its group.
@@ -60,44 +60,44 @@ constexpr ShowToggle kShowToggles[] = {
     {1420, {kAuthorityEdit, 0, 0}}, {1421, {2612, 2613, 1024}}, {1422, {2610, 2611, 1369}}};
 
 constexpr PageText kTexts[] = {
-    {1365, "保存权限管理", "Save authority management "},
-    {1368, "密码修改", "Password modification "},
-    {1366, "系统密码验证", "System password verification"},
-    {1361, "确定", "OK"},
-    {2513, "系统密码修改", "System password modify"},
-    {2512, "面板密码锁修改", "Panel password modify"},
-    {2592, "旧密码", "Old password"},
-    {2590, "旧密码", "Old password"},
-    {2593, "新密码", "New password"},
-    {2591, "新密码", "New password"},
-    {1370, "确认密码", "Confirm password"},
-    {1371, "确认密码", "Confirm password"},
-    {1065, "修改", "Modify"},
-    {1064, "修改", "Modify"},
-    {1420, "显示", "Show"},
-    {1421, "显示", "Show"},
-    {1422, "显示", "Show"},
-    {1367, "模式", "Mode"},
-    {2514, "模式", "Mode"},
-    {2515, "名称", "Name"},
-    {1066, "调用设备模式", "Recall Mode"},
-    {1067, "保存设备模式", "Store Mode"},
-    {1069, "导出", "Export"},
-    {1384, "导入", "Import"},
-    {1388, "导出所有", "Export all"},
-    {1389, "导入所有", "Import all"},
-    {1362, "设置", "Setting"},
-    {2500, "效果最大音量", "Effect max volume"},
-    {2501, "话筒最大音量", "Mic max volume"},
-    {2502, "音乐最大音量", "Music max volume"},
-    {2503, "后话筒幻像电源", "RearMic Phantom"},
-    {2504, "红外遥控", "IR Control"},
-    {2505, "输入选择", "Music Input"},
-    {2506, "模拟输入灵敏度", "VOD/BGM Sen"},
-    {2507, "VOD 输入增益", "VOD input gain"},
-    {2508, "BGM 输入增益", "BGM input gain"},
-    {2509, "COAX 输入增益", "COAX input gain"},
-    {2510, "OPTI/HDMI1~3/ARC 输入增益", "OPTI/HDMI1~3/ARC input gain"},
+    {1365, {"保存权限管理"_zh, "Save authority management "_en}},
+    {1368, {"密码修改"_zh, "Password modification "_en}},
+    {1366, {"系统密码验证"_zh, "System password verification"_en}},
+    {1361, {"确定"_zh, "OK"_en}},
+    {2513, {"系统密码修改"_zh, "System password modify"_en}},
+    {2512, {"面板密码锁修改"_zh, "Panel password modify"_en}},
+    {2592, {"旧密码"_zh, "Old password"_en}},
+    {2590, {"旧密码"_zh, "Old password"_en}},
+    {2593, {"新密码"_zh, "New password"_en}},
+    {2591, {"新密码"_zh, "New password"_en}},
+    {1370, {"确认密码"_zh, "Confirm password"_en}},
+    {1371, {"确认密码"_zh, "Confirm password"_en}},
+    {1065, {"修改"_zh, "Modify"_en}},
+    {1064, {"修改"_zh, "Modify"_en}},
+    {1420, {"显示"_zh, "Show"_en}},
+    {1421, {"显示"_zh, "Show"_en}},
+    {1422, {"显示"_zh, "Show"_en}},
+    {1367, {"模式"_zh, "Mode"_en}},
+    {2514, {"模式"_zh, "Mode"_en}},
+    {2515, {"名称"_zh, "Name"_en}},
+    {1066, {"调用设备模式"_zh, "Recall Mode"_en}},
+    {1067, {"保存设备模式"_zh, "Store Mode"_en}},
+    {1069, {"导出"_zh, "Export"_en}},
+    {1384, {"导入"_zh, "Import"_en}},
+    {1388, {"导出所有"_zh, "Export all"_en}},
+    {1389, {"导入所有"_zh, "Import all"_en}},
+    {1362, {"设置"_zh, "Setting"_en}},
+    {2500, {"效果最大音量"_zh, "Effect max volume"_en}},
+    {2501, {"话筒最大音量"_zh, "Mic max volume"_en}},
+    {2502, {"音乐最大音量"_zh, "Music max volume"_en}},
+    {2503, {"后话筒幻像电源"_zh, "RearMic Phantom"_en}},
+    {2504, {"红外遥控"_zh, "IR Control"_en}},
+    {2505, {"输入选择"_zh, "Music Input"_en}},
+    {2506, {"模拟输入灵敏度"_zh, "VOD/BGM Sen"_en}},
+    {2507, {"VOD 输入增益"_zh, "VOD input gain"_en}},
+    {2508, {"BGM 输入增益"_zh, "BGM input gain"_en}},
+    {2509, {"COAX 输入增益"_zh, "COAX input gain"_en}},
+    {2510, {"OPTI/HDMI1~3/ARC 输入增益"_zh, "OPTI/HDMI1~3/ARC input gain"_en}},
 };
 
 // Every row edits the working system block.
@@ -271,11 +271,10 @@ void SysDlg::setEnabledIds(std::initializer_list<int> ids, bool enabled) const {
 }
 
 void SysDlg::explainGreyed() const {
-    const bool chinese = host().languageFlag() != 0;
+    const int language = host().languageFlag();
     for (const PageText& tip : kGreyedTips)
         if (QWidget* w = control(tip.id))
-            w->setToolTip(w->isEnabled() ? QString()
-                                         : QString::fromUtf8(chinese ? tip.chinese : tip.english));
+            w->setToolTip(w->isEnabled() ? QString() : QString::fromUtf8(tip.text.pick(language)));
 }
 
 void SysDlg::refresh() {

@@ -1,6 +1,6 @@
 #include "shell/AboutBox.h"
 
-#include "connection/UiText.h"
+#include "model/TextFormat.h"
 #include "resources/DialogBuilder.h"
 #include "resources/DialogTemplate.h"
 #include "resources/Skin.h"
@@ -13,10 +13,10 @@ namespace kesmo {
 
 namespace {
 
-constexpr UiText kAboutTitle{"关于 Kesmo", "About Kesmo"};
-constexpr UiText kAboutLine{"Velqor SV 卡拉OK处理器编辑器",
-                            "Editor of the Velqor SV karaoke processor"};
-constexpr UiText kAboutOk{"确定", "OK"};
+constexpr UiText kAboutTitle{"关于 Kesmo"_zh, "About Kesmo"_en};
+constexpr UiText kAboutLine{"Velqor SV 卡拉OK处理器编辑器"_zh,
+                            "Editor of the Velqor SV karaoke processor"_en};
+constexpr UiText kAboutOk{"确定"_zh, "OK"_en};
 
 QString pick(const UiText& t, int languageFlag) {
     return QString::fromUtf8(t.pick(languageFlag));

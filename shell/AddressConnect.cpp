@@ -39,7 +39,8 @@ void AddressConnect::ask(int languageFlag) {
         return;
     const QString address = typed->trimmed();
     if (!parseLineAddress(address.toStdString())) {
-        dialogSeam().message(m_window, textOf(kNotAnAddressText, languageFlag) + address, caption);
+        dialogSeam().message(m_window, textOf(kNotAnAddressText, languageFlag) + address, caption,
+                             languageFlag);
         return;
     }
     remember(address);

@@ -1,10 +1,10 @@
 #include "shell/ChangesView.h"
 
-#include "connection/UiText.h"
 #include "controls/DialogSeam.h"
 #include "devicelink/LinkState.h"
 #include "model/Presets.h"
 #include "model/StepNames.h"
+#include "model/TextFormat.h"
 #include "model/WorkingModel.h"
 #include "shell/UndoController.h"
 
@@ -24,15 +24,15 @@ namespace kesmo {
 
 namespace {
 
-constexpr UiText kTitleText{"更改列表", "Changes"};
+constexpr UiText kTitleText{"更改列表"_zh, "Changes"_en};
 constexpr UiText kReferenceTexts[] = {
-    {"自读取以来", "Since read"},
-    {"另一 A/B 槽", "Other A/B slot"},
-    {"文件...", "File..."},
+    {"自读取以来"_zh, "Since read"_en},
+    {"另一 A/B 槽"_zh, "Other A/B slot"_en},
+    {"文件..."_zh, "File..."_en},
 };
-constexpr UiText kCopyText{"复制为文本", "Copy as text"};
-constexpr UiText kSummaryText{"项不同 (双击还原)", "fields differ (double-click reverts)"};
-constexpr UiText kRevertText{"还原", "Revert"};
+constexpr UiText kCopyText{"复制为文本"_zh, "Copy as text"_en};
+constexpr UiText kSummaryText{"项不同 (双击还原)"_zh, "fields differ (double-click reverts)"_en};
+constexpr UiText kRevertText{"还原"_zh, "Revert"_en};
 constexpr int kFieldRole = Qt::UserRole + 1;
 constexpr std::chrono::milliseconds kPollInterval{250};
 
@@ -161,8 +161,8 @@ void ChangesView::revert(QTreeWidgetItem* item) {
     const Field& field = *m_changes[index.toULongLong()].field;
     const ModeState reference = *m_shownReference;
     const StepName words = fieldWords(field.path);
-    const StepName name{std::string(kRevertText.english) + " " + words.english,
-                        std::string(kRevertText.chinese) + " " + words.chinese};
+    const StepName name{Chinese{std::string(kRevertText.chinese) + " " + words.chinese},
+                        English{std::string(kRevertText.english) + " " + words.english}};
     m_undo.recordStep(
         [&] {
             std::lock_guard lock(modelLock());

@@ -1,9 +1,9 @@
 #include "shell/ConnectMenu.h"
 
 #include "connection/ConnectionReport.h"
-#include "connection/UiText.h"
 #include "devicelink/PortDiscovery.h"
 #include "devicelink/UsbPort.h"
+#include "model/TextFormat.h"
 
 #include <QMenu>
 
@@ -11,9 +11,9 @@ namespace kesmo {
 
 namespace {
 
-constexpr UiText kConnectToText{"连接到", "Connect to"};
-constexpr UiText kNoPortsText{"未找到端口", "No ports found"};
-constexpr UiText kUsbBridgeText{"USB 转接器", "USB bridge"};
+constexpr UiText kConnectToText{"连接到"_zh, "Connect to"_en};
+constexpr UiText kNoPortsText{"未找到端口"_zh, "No ports found"_en};
+constexpr UiText kUsbBridgeText{"USB 转接器"_zh, "USB bridge"_en};
 
 QString usbLabel(const std::string& path) {
     return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(kUsbBridgeText.english),

@@ -433,7 +433,6 @@ void KesmoDlg::languageClicked() {
 }
 
 void KesmoDlg::applyLanguage() {
-    setDialogLanguage(m_languageFlag);
     for (int i = 0; i < kTabCount; ++i)
         m_tabs->setTabText(i, text(kTabTexts[static_cast<std::size_t>(i)], m_languageFlag));
     control<FontStatic>(kMusicVolumeCaption)->setText(text(kMusicVolumeText, m_languageFlag));
@@ -502,8 +501,7 @@ void KesmoDlg::fileWritten(const std::string& path) {
     if (m_notice == nullptr)
         m_notice = new FadingNotice(this);
     const QString file = QString::fromStdString(path);
-    m_notice->showNotice(m_languageFlag != 0 ? QString::fromUtf8("已保存 %1").arg(file)
-                                             : QStringLiteral("Saved %1").arg(file));
+    m_notice->showNotice(QString::fromUtf8(kSavedText.pick(m_languageFlag)).arg(file));
 }
 
 void KesmoDlg::linkLost(const std::string& port) {
@@ -549,7 +547,7 @@ void KesmoDlg::exportAll() {
 
 void KesmoDlg::importAll() {
     // One step, as Import; connected, the recall that follows starts a new history.
-    m_undo->recordImport([this] { m_connection->importAll(); }, {"Import all", "导入所有"});
+    m_undo->recordImport([this] { m_connection->importAll(); }, {"导入所有"_zh, "Import all"_en});
 }
 
 void KesmoDlg::showLookup() {
@@ -576,7 +574,7 @@ void KesmoDlg::showMessage(const std::string& message) {
     // A link failing while the window closes is the close question's business.
     if (m_closing || m_closeGuard->deciding())
         return;
-    dialogSeam().message(this, QString::fromStdString(message), windowTitle());
+    dialogSeam().message(this, QString::fromStdString(message), windowTitle(), m_languageFlag);
 }
 
 std::optional<std::string> KesmoDlg::saveFile(PresetFileKind kind,

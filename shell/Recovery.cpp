@@ -45,7 +45,7 @@ bool Recovery::offerRestore() {
         const std::filesystem::path aside = moveRecoveryAside(m_file, secondsNow());
         dialogSeam().message(&m_window,
                              pick(kRecoveryDamagedText).arg(QString::fromStdString(aside.string())),
-                             m_window.windowTitle());
+                             m_window.windowTitle(), language);
         return false;
     }
     case RecoveryState::Good:

@@ -53,9 +53,12 @@ void Show_Dlg::setOwnerEnabled(bool enabled) {
     m_ownerEnabled = enabled;
 }
 
-void Show_Dlg::showFace(const char* chinese, const char* english, bool centre) {
-    const bool zh = m_languageFlag && m_languageFlag() != 0;
-    setWindowTitle(QString::fromUtf8(zh ? chinese : english));
+int Show_Dlg::languageFlag() const {
+    return m_languageFlag ? m_languageFlag() : 0;
+}
+
+void Show_Dlg::showFace(const UiText& caption, bool centre) {
+    setWindowTitle(QString::fromUtf8(caption.pick(languageFlag())));
     if (centre && m_owner != nullptr) {
         const QPoint middle = m_owner->mapToGlobal(m_owner->rect().center());
         move(middle - QPoint(width() / 2, height() / 2));
@@ -65,12 +68,11 @@ void Show_Dlg::showFace(const char* chinese, const char* english, bool centre) {
 }
 
 void Show_Dlg::lookup() {
-    const bool zh = m_languageFlag && m_languageFlag() != 0;
-    m_label->setText(QString::fromUtf8(kLookupText.pick(zh)));
+    m_label->setText(QString::fromUtf8(kLookupText.pick(languageFlag())));
     m_label->show();
     m_bar->hide();
     m_lookupLinger.stop();
-    showFace(kLookupCaption.chinese, kLookupCaption.english, true);
+    showFace(kLookupCaption, true);
     setFace(Face::Lookup);
     m_lookupTimer.start();
 }
@@ -88,7 +90,7 @@ void Show_Dlg::startBar(int count, const QString& what) {
         line = m_label->fontMetrics().elidedText(line, Qt::ElideMiddle, m_label->width());
     m_label->setText(lines.join(QLatin1Char('\n')));
     m_label->setVisible(!what.isEmpty());
-    showFace(kTransferCaption.chinese, kTransferCaption.english, true);
+    showFace(kTransferCaption, true);
     setFace(Face::Bar);
 }
 
@@ -111,11 +113,10 @@ void Show_Dlg::barTick() {
 }
 
 void Show_Dlg::busy() {
-    const bool zh = m_languageFlag && m_languageFlag() != 0;
-    m_label->setText(QString::fromUtf8(kBusyText.pick(zh)));
+    m_label->setText(QString::fromUtf8(kBusyText.pick(languageFlag())));
     m_label->show();
     m_bar->hide();
-    showFace(kTransferCaption.chinese, kTransferCaption.english, false);
+    showFace(kTransferCaption, false);
     setFace(Face::Busy);
     m_busyLinger.stop();
     m_busyTimer.start();

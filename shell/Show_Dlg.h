@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devicelink/LinkState.h"
+#include "model/TextFormat.h"
 #include "resources/DialogBuilder.h"
 
 #include <QTimer>
@@ -58,7 +59,8 @@ protected:
 private:
     void barTick();
     void setFace(Face face);
-    void showFace(const char* chinese, const char* english, bool centre);
+    void showFace(const UiText& caption, bool centre);
+    int languageFlag() const;
     void setOwnerEnabled(bool enabled);
     void lookupTick();
     void busyTick();

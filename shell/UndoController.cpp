@@ -1,7 +1,7 @@
 #include "shell/UndoController.h"
 
-#include "connection/UiText.h"
 #include "controls/NumEdit.h"
+#include "model/TextFormat.h"
 #include "shell/ChangesView.h"
 #include "shell/GestureTracker.h"
 
@@ -15,13 +15,13 @@ namespace kesmo {
 
 namespace {
 
-constexpr UiText kEditMenuText{"编辑", "Edit"};
-constexpr UiText kUndoText{"撤销", "Undo"};
-constexpr UiText kRedoText{"重做", "Redo"};
-constexpr UiText kAbText{"A/B 对比", "A/B"};
-constexpr UiText kCopyAToBText{"复制 A→B", "Copy A→B"};
-constexpr UiText kCopyBToAText{"复制 B→A", "Copy B→A"};
-constexpr UiText kChangesText{"更改列表...", "Changes..."};
+constexpr UiText kEditMenuText{"编辑"_zh, "Edit"_en};
+constexpr UiText kUndoText{"撤销"_zh, "Undo"_en};
+constexpr UiText kRedoText{"重做"_zh, "Redo"_en};
+constexpr UiText kAbText{"A/B 对比"_zh, "A/B"_en};
+constexpr UiText kCopyAToBText{"复制 A→B"_zh, "Copy A→B"_en};
+constexpr UiText kCopyBToAText{"复制 B→A"_zh, "Copy B→A"_en};
+constexpr UiText kChangesText{"更改列表..."_zh, "Changes..."_en};
 constexpr const char* kSlotMarks[] = {" [A]", " [B]"};
 
 QString pick(const UiText& t, int languageFlag) {

@@ -46,7 +46,7 @@ public:
     void startOverIfReplaced(const std::function<void()>& operation);
     // An import (one mode, or the bank with its current mode) as one step.
     void recordImport(const std::function<void()>& import,
-                      const StepName& name = {"Import", "导入"});
+                      const StepName& name = {"导入"_zh, "Import"_en});
     // A revert or any other replacement of state, as one named step.
     bool recordStep(const std::function<void()>& change, const StepName& name);
 

@@ -40,7 +40,7 @@ long residentKilobytes() {
 // Nobody reads the probe's message boxes.
 class SilentDialogs final : public kesmo::DialogSeam {
 public:
-    void message(QWidget*, const QString&, const QString&) override {}
+    void message(QWidget*, const QString&, const QString&, int) override {}
     std::optional<QString> openFile(QWidget*, const QString&, const QString&) override {
         return std::nullopt;
     }

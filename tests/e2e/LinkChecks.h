@@ -2,8 +2,11 @@
 
 #include "devicelink/Catalogue.h"
 #include "devicelink/Command.h"
+#include "devicelink/LinkWorker.h"
 #include "sim/Engine.h"
 #include "tests/devicelink/LinkTestSupport.h"
+#include "tests/devicelink/RecordingSink.h"
+#include "tests/support/FakeClock.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -62,6 +65,23 @@ inline void expectAnEditReachesTheDevice(ParamStore& store, const sim::Engine& e
     }));
     std::lock_guard lock(modelLock());
     EXPECT_EQ(store.mirror.byte(gain), 77);
+}
+
+// From the identity reply until the owner queues the read of the device there is nothing the
+// worker may send. With the identity arrived on `port`, an owner that never queues the read ends
+// the link after the worker's limit on the owner's clock, and the loss is posted once.
+template <typename Port>
+void expectAnIdleOwnerEndsTheLink(Port& port, FakeClock& ownerClock, const RecordingSink& sink,
+                                  int portKind) {
+    ownerClock.advance(LinkWorker::kNothingToSendLimit - Clock::Duration{1000});
+    EXPECT_TRUE(port.threadAlive());
+    ASSERT_TRUE(eventually([&] {
+        ownerClock.advance(Clock::Duration{100});
+        return !port.threadAlive();
+    }));
+    EXPECT_GE(ownerClock.elapsed(), LinkWorker::kNothingToSendLimit);
+    EXPECT_EQ(sink.posted().back(), (Posted{Message::PortLost, portKind, 0}));
+    EXPECT_EQ(sink.count(Message::PortLost), 1u);
 }
 
 } // namespace kesmo::test

@@ -471,8 +471,6 @@ TEST_F(SerialLinkTest, AStreamOfStrayFramesTimesOutAsSilenceDoes) {
     EXPECT_EQ(link->lamps.levels[0], 0xB9) << "meter levels are taken from a stray reply";
 }
 
-// From the identity reply until the owner queues the read of the device, there is nothing the
-// worker may send; an owner that never does so ends the link after the worker's limit.
 TEST_F(SerialLinkTest, AnOwnerThatNeverQueuesTheReadEndsTheLink) {
     FakeClock ownerClock;
     link->awaitingWorkingMode = 1;
@@ -486,15 +484,7 @@ TEST_F(SerialLinkTest, AnOwnerThatNeverQueuesTheReadEndsTheLink) {
     }
     ASSERT_EQ(port->start(), 1);
     ASSERT_TRUE(eventually([&] { return posted(Message::IdentityArrived); }));
-    ownerClock.advance(LinkWorker::kNothingToSendLimit - Clock::Duration{1000});
-    EXPECT_TRUE(port->threadAlive());
-    ASSERT_TRUE(eventually([&] {
-        ownerClock.advance(Clock::Duration{100});
-        return !port->threadAlive();
-    }));
-    EXPECT_GE(ownerClock.elapsed(), LinkWorker::kNothingToSendLimit);
-    EXPECT_EQ(sink.posted().back(), (Posted{Message::PortLost, 1, 0}));
-    EXPECT_EQ(sink.count(Message::PortLost), 1u);
+    ASSERT_NO_FATAL_FAILURE(expectAnIdleOwnerEndsTheLink(*port, ownerClock, sink, 1));
     EXPECT_EQ(codes(), (std::vector<std::uint8_t>{127})) << "nothing but the identity query";
 }
 

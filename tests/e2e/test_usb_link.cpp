@@ -160,14 +160,7 @@ TEST_F(UsbLinkTest, AnOwnerThatNeverQueuesTheReadEndsTheLink) {
     }
     ASSERT_EQ(port->start(), 1);
     ASSERT_TRUE(eventually([&] { return posted(Message::IdentityArrived); }));
-    ownerClock.advance(LinkWorker::kNothingToSendLimit - Clock::Duration{1000});
-    EXPECT_TRUE(port->threadAlive());
-    ASSERT_TRUE(eventually([&] {
-        ownerClock.advance(Clock::Duration{100});
-        return !port->threadAlive();
-    }));
-    EXPECT_EQ(sink.posted().back(), (Posted{Message::PortLost, 2, 0}));
-    EXPECT_EQ(sink.count(Message::PortLost), 1u);
+    ASSERT_NO_FATAL_FAILURE(expectAnIdleOwnerEndsTheLink(*port, ownerClock, sink, 2));
     EXPECT_EQ(engine.count(127), 1u);
     EXPECT_EQ(engine.frames().size(), 1u) << "nothing but the identity query";
 }

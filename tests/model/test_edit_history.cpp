@@ -182,7 +182,7 @@ TEST_F(HistoryFixture, AWholeCopyImportIsOneStepAndItsUndoNeedsTheWholeModeWrite
     const EditSnapshot before = editSnapshot(*store);
     readSingleMode(*store, *file, true);
     const EditSnapshot after = editSnapshot(*store);
-    ASSERT_TRUE(history.record(before, after, {"Import", "导入"}));
+    ASSERT_TRUE(history.record(before, after, {"导入"_zh, "Import"_en}));
     EXPECT_EQ(history.size(), 1u);
     const StepOutcome out = history.undo(*store);
     EXPECT_EQ(editSnapshot(*store), before);

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 // A page's host without the main window: its own store with defaults and bound band sets, and
@@ -28,7 +29,8 @@ namespace kesmo::test {
 class FakePageHost final : public PageHost {
 public:
     FakePageHost()
-        : m_dir(std::filesystem::temp_directory_path() / "kesmo-page-test"),
+        : m_dir(std::filesystem::temp_directory_path() /
+                ("kesmo-page-test-" + std::to_string(::getpid()))),
           m_store(std::make_unique<ParamStore>()), m_bands(std::make_unique<BandSets>(*m_store)) {
         std::filesystem::create_directories(m_dir);
         initialiseModel(*m_store, m_dir);

@@ -55,6 +55,12 @@ protected:
         QCoreApplication::sendPostedEvents();
     }
     std::size_t stripRecord(int strip) { return page->strip(strip)->band()->band()->offset(); }
+    std::vector<std::uint8_t> bytesOfMusicLeftEq() {
+        const std::size_t first = stripRecord(0);
+        const auto image = working().snapshot();
+        return {image.begin() + static_cast<std::ptrdiff_t>(first),
+                image.begin() + static_cast<std::ptrdiff_t>(stripRecord(9) + eqband::kSize)};
+    }
 };
 
 TEST_F(HistoryLinkTest, AGraphDragIsOneStepThatUndoAndRedoDeliverByteForByte) {
@@ -358,10 +364,14 @@ TEST_F(HistoryLinkTest, AComboChoiceAndAButtonAreOneStepEachAndAClickThatChanges
     // A click on the page's background changes nothing.
     QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_EQ(steps(), 1u);
-    click(1067); // EQ Reset
+    // EQ Reset puts the channel's bands to their defaults: one step, which Ctrl+Z takes back.
+    const std::vector<std::uint8_t> beforeReset = bytesOfMusicLeftEq();
+    click(1067);
     EXPECT_EQ(steps(), 2u);
-    EXPECT_EQ(working().byte(record + eqband::kType), device().working[record + eqband::kType]);
+    EXPECT_NE(bytesOfMusicLeftEq(), beforeReset);
+    ASSERT_TRUE(waitFor([&] { return deviceHoldsWorkingImage(); }));
     key(Qt::Key_Z);
+    EXPECT_EQ(bytesOfMusicLeftEq(), beforeReset);
     EXPECT_EQ(working().byte(record + eqband::kType), chosen);
     ASSERT_TRUE(waitFor([&] { return deviceHoldsWorkingImage(); }));
 }

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
+#include <unistd.h>
 
 namespace kesmo::test {
 namespace {
@@ -29,10 +30,18 @@ const QColor kMeasured(80, 160, 255);
 const QColor kPredicted(255, 200, 0);
 const QColor kTarget(220, 110, 255);
 
+// A file in a folder of this process's own: test programs run at once.
+std::string scratchPath(const std::string& name) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("kesmo-measurement-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    return (folder / ("kesmo-measurement-" + name)).string();
+}
+
 std::string saved(const std::string& name, const std::string& content) {
-    const auto path = std::filesystem::temp_directory_path() / ("kesmo-measurement-" + name);
+    const std::string path = scratchPath(name);
     std::ofstream(path, std::ios::binary) << content;
-    return path.string();
+    return path;
 }
 
 // The pixels of the graph's picture in (nearly) this colour.
@@ -239,8 +248,7 @@ TEST_F(MicMeasurementTest, ImportFiltersOnMic2PutsTheFilesBandsIntoMic2) {
     ASSERT_TRUE(waitFor([&] { return deviceHolds(image::kMic2, mic::kSize); }));
 
     // Exported again, the file holds the same filters.
-    dialogs.chosen = QString::fromStdString(
-        (std::filesystem::temp_directory_path() / "kesmo-measurement-out.txt").string());
+    dialogs.chosen = QString::fromStdString(scratchPath("out.txt"));
     ASSERT_NO_FATAL_FAILURE(chooseFromMenu(*page->graph(), texts::kExportFilters));
     std::ifstream in(dialogs.chosen->toStdString());
     const std::string exported((std::istreambuf_iterator<char>(in)), {});

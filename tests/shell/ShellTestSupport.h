@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace kesmo::test {
@@ -33,8 +34,9 @@ class AnsweringDialogs final : public DialogSeam {
 public:
     AnsweringDialogs() { setDialogSeam(this); }
     ~AnsweringDialogs() override { setDialogSeam(nullptr); }
-    void message(QWidget*, const QString& text, const QString&) override {
+    void message(QWidget*, const QString& text, const QString&, int languageFlag) override {
         messages.push_back(text.toStdString());
+        messageLanguage = languageFlag;
     }
     std::optional<QString> openFile(QWidget*, const QString& folder,
                                     const QString& filter) override {
@@ -75,6 +77,8 @@ public:
         return answer;
     }
     std::vector<std::string> messages;
+    // The language the last message was shown in.
+    int messageLanguage = -1;
     // The option of an open dialog with one, as ticked; nullopt leaves it as it was.
     std::optional<bool> optionChecked;
     std::vector<std::string> asked;
@@ -89,7 +93,10 @@ public:
 // A fresh process-wide model for each window: defaults, band sets, presets in a scratch folder.
 class FreshModel {
 public:
-    FreshModel() : m_dir(std::filesystem::temp_directory_path() / "kesmo-shell-test") {
+    // One folder per process: test programs run at once must not share presets or recovery files.
+    FreshModel()
+        : m_dir(std::filesystem::temp_directory_path() /
+                ("kesmo-shell-test-" + std::to_string(::getpid()))) {
         app();
         std::filesystem::create_directories(m_dir);
         linkState().reset();

@@ -207,7 +207,7 @@ TEST_F(MainWindowTest, NoPortOpenedNamesEachPortTriedAndWhy) {
         EXPECT_EQ(dialogs.messages, std::vector<std::string>{expected});
         // The box the real seam shows, its button in the window's language.
         const auto box = messageBox(nullptr, QString::fromStdString(dialogs.messages.front()),
-                                    window->windowTitle());
+                                    window->windowTitle(), dialogs.messageLanguage);
         EXPECT_EQ(box->button(QMessageBox::Ok)->text().toStdString(), chinese ? "确定" : "OK");
         box->show();
         saveShot(*box, chinese ? "connection-message-chinese" : "connection-message-english");
@@ -513,14 +513,15 @@ TEST_F(MainWindowTest, PresetFileDialogsAndTheBoxesOfAFailedImport) {
         bool& free;
         LockProbe(AnsweringDialogs& d, bool& f) : inner(d), free(f) { setDialogSeam(this); }
         ~LockProbe() override { setDialogSeam(&inner); }
-        void message(QWidget* p, const QString& text, const QString& caption) override {
+        void message(QWidget* p, const QString& text, const QString& caption,
+                     int languageFlag) override {
             std::thread([this] {
                 if (modelLock().try_lock()) {
                     free = true;
                     modelLock().unlock();
                 }
             }).join();
-            inner.message(p, text, caption);
+            inner.message(p, text, caption, languageFlag);
         }
         std::optional<QString> openFile(QWidget* p, const QString& f, const QString& x) override {
             return inner.openFile(p, f, x);

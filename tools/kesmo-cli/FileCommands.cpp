@@ -1,5 +1,6 @@
 #include "tools/kesmo-cli/FileCommands.h"
 
+#include "connection/ConnectionTexts.h"
 #include "model/FieldCatalogue.h"
 
 #include <memory>
@@ -39,7 +40,7 @@ bool isBankPath(const std::string& path, std::size_t length) {
 }
 
 const char* statusText(PresetStatus s) {
-    return s == PresetStatus::OpenFailed ? "File read Error" : "MusicFile read Error";
+    return s == PresetStatus::OpenFailed ? kFileOpenErrorText : kFileContentErrorText.english;
 }
 
 // A file error reported; false when there was none.
