@@ -14,5 +14,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The programs carry the compiler's runtime, so that they run from any folder without its DLLs.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Qt for Windows from scripts/windows-qt, when the build is given its folder.
+if(KESMO_WINDOWS_QT)
+    list(APPEND CMAKE_FIND_ROOT_PATH ${KESMO_WINDOWS_QT})
+else()
+    # Without Qt the programs carry the compiler's runtime, so that they run from any folder
+    # without its DLLs. Beside Qt's DLLs they share its runtime: one C++ runtime per process.
+    set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+endif()

@@ -179,8 +179,9 @@ void ChangesView::referenceChosen(int index) {
 void ChangesView::chooseReference(Reference reference) {
     if (reference == Reference::File) {
         const std::filesystem::path start = presetFolders(m_store).singleModeStart;
-        const auto chosen = dialogSeam().openFile(this, QString::fromStdString(start.parent_path()),
-                                                  QString::fromStdString(start.filename()));
+        const auto chosen =
+            dialogSeam().openFile(this, QString::fromStdU16String(start.parent_path().u16string()),
+                                  QString::fromStdU16String(start.filename().u16string()));
         if (!chosen || !useFile(chosen->toStdString())) {
             m_reference->setCurrentIndex(static_cast<int>(m_chosen));
             return;
