@@ -37,7 +37,7 @@ bool ConnectionControl::askBeforeConnect() {
     m_sendMine = false;
     bool atStake = false;
     {
-        std::lock_guard lock(modelLock());
+        std::lock_guard lock(m_command.link().lock);
         atStake = editsNotOnProcessor(m_command);
     }
     if (!atStake)
@@ -57,7 +57,7 @@ bool ConnectionControl::askBeforeConnect() {
 bool ConnectionControl::mayReplaceWorkingCopy() {
     bool atStake = false;
     {
-        std::lock_guard lock(modelLock());
+        std::lock_guard lock(m_command.link().lock);
         atStake = editsAtStake(m_command.store());
     }
     if (!atStake)
@@ -146,7 +146,7 @@ bool ConnectionControl::tryOpen(int transportKind, const std::string& port, bool
     LinkState& link = m_command.link();
     m_currentPort = port;
     {
-        std::lock_guard lock(modelLock());
+        std::lock_guard lock(m_command.link().lock);
         link.transport = transportKind;
         link.connected = 1;
         link.awaitingWorkingMode = 1;
@@ -166,7 +166,7 @@ bool ConnectionControl::tryOpen(int transportKind, const std::string& port, bool
     }
     // A worker that cannot run makes the port as good as absent.
     linkPort->close();
-    std::lock_guard lock(modelLock());
+    std::lock_guard lock(m_command.link().lock);
     link.transport = transport::kNone;
     link.connected = 0;
     link.keepWorkingCopy = 0;
@@ -253,7 +253,7 @@ void ConnectionControl::readDeviceState() {
     if (link.connected == 0)
         return;
     m_processorPort = m_currentPort;
-    std::lock_guard lock(modelLock());
+    std::lock_guard lock(m_command.link().lock);
     buildCommand(m_command.queue(), m_command.store(), link, CommandCode::ReadNames, 0);
     sendCommand(CommandCode::ReadSystemBlock, 0);
     // Restored settings to send: the mode image waits until the processor is known.
@@ -275,7 +275,7 @@ void ConnectionControl::systemBlockArrived() {
     m_expected.reset();
     ProcessorMark found;
     {
-        std::lock_guard lock(modelLock());
+        std::lock_guard lock(m_command.link().lock);
         found = processorMarkOf(link.acknowledged);
     }
     bool sendMine = true;
@@ -298,7 +298,7 @@ void ConnectionControl::systemBlockArrived() {
         sendMine =
             m_ui.ask(text, {kSendMineText.pick(language), kUseDevicesText.pick(language)}) != 1;
     }
-    std::lock_guard lock(modelLock());
+    std::lock_guard lock(m_command.link().lock);
     if (!sendMine) {
         // The processor's own settings after all: its names and synced bytes are read again.
         link.keepWorkingCopy = 0;
@@ -310,7 +310,7 @@ void ConnectionControl::systemBlockArrived() {
 }
 
 void ConnectionControl::numberProgressSteps(const std::string& what) {
-    std::lock_guard lock(modelLock());
+    std::lock_guard lock(m_command.link().lock);
     CommandQueue& queue = m_command.queue();
     // The step is one byte; a longer series would wrap and close the bar early.
     const std::size_t count = std::min<std::size_t>(queue.count(), 255);
@@ -335,7 +335,7 @@ void ConnectionControl::sendCommand(int code, int arg) {
     if (link.connected == 0) {
         bool save = false;
         {
-            std::lock_guard lock(modelLock());
+            std::lock_guard lock(m_command.link().lock);
             if (code == codeValue(CommandCode::RecallMode) && link.bankValid != 0) {
                 recallOffline(store, arg);
             } else if (code == codeValue(CommandCode::ReadMode) && arg != 0 &&
@@ -348,7 +348,7 @@ void ConnectionControl::sendCommand(int code, int arg) {
             saveBank();
         return;
     }
-    std::lock_guard lock(modelLock());
+    std::lock_guard lock(m_command.link().lock);
     const bool modeArg = isModeIndex(arg);
     if (code == codeValue(CommandCode::ReadMode) && arg != 0)
         buildCommand(m_command.queue(), store, link, CommandCode::ReadSystemBlock, arg);
@@ -372,7 +372,7 @@ void ConnectionControl::bankArrived() {
     ParamStore& store = m_command.store();
     LinkState& link = m_command.link();
     {
-        std::lock_guard lock(modelLock());
+        std::lock_guard lock(m_command.link().lock);
         if (link.perModeSystemBlocks == 0) {
             store.storedSystem(1).assign(store.workingSystem);
             store.fileHeaderSystem.assign(store.workingSystem);
@@ -431,7 +431,7 @@ bool ConnectionControl::writeFile(
     const std::function<PresetStatus(ParamStore&, const std::string&)>& write) {
     PresetStatus status;
     {
-        std::lock_guard lock(modelLock());
+        std::lock_guard lock(m_command.link().lock);
         status = write(m_command.store(), path);
     }
     if (status != PresetStatus::Done) {
@@ -450,7 +450,7 @@ void ConnectionControl::importMode() {
     LinkState& link = m_command.link();
     PresetStatus status;
     {
-        std::lock_guard lock(modelLock());
+        std::lock_guard lock(m_command.link().lock);
         const bool perMode = link.perModeSystemBlocks != 0;
         status = kesmo::importMode(m_command.store(), *chosen, perMode);
         if (status == PresetStatus::Done) {
@@ -476,7 +476,7 @@ void ConnectionControl::importAll() {
     LinkState& link = m_command.link();
     ImportAllResult result;
     {
-        std::lock_guard lock(modelLock());
+        std::lock_guard lock(m_command.link().lock);
         // A failed read changes nothing, so nothing half-read can reach the device's stored modes.
         result = kesmo::importAll(m_command.store(), *chosen, link.perModeSystemBlocks != 0);
         if (result.ignored)

@@ -18,12 +18,12 @@ HistoryAndSlots::HistoryAndSlots(ParamStore& store, LinkState& link, Send send)
     : m_store(store), m_link(link), m_send(std::move(send)), m_history(syncComparesImageByte) {}
 
 void HistoryAndSlots::beginGesture() {
-    std::lock_guard lock(modelLock());
+    std::lock_guard lock(m_link.lock);
     m_history.beginGesture(m_store);
 }
 
 bool HistoryAndSlots::endGesture(const StepName& name) {
-    std::lock_guard lock(modelLock());
+    std::lock_guard lock(m_link.lock);
     return m_history.endGesture(m_store, name);
 }
 
@@ -31,12 +31,12 @@ bool HistoryAndSlots::recordAround(const std::function<void()>& operation, const
                                    bool deliver) {
     EditSnapshot before;
     {
-        std::lock_guard lock(modelLock());
+        std::lock_guard lock(m_link.lock);
         m_history.cancelGesture();
         before = editSnapshot(m_store);
     }
     operation();
-    std::lock_guard lock(modelLock());
+    std::lock_guard lock(m_link.lock);
     const EditSnapshot after = editSnapshot(m_store);
     if (!m_history.record(before, after, name))
         return false;
@@ -53,13 +53,13 @@ bool HistoryAndSlots::recordAround(const std::function<void()>& operation, const
 }
 
 StepOutcome HistoryAndSlots::undo() {
-    std::lock_guard lock(modelLock());
+    std::lock_guard lock(m_link.lock);
     const auto replaced = m_store.working.snapshot();
     return finish(m_history.undo(m_store), replaced);
 }
 
 StepOutcome HistoryAndSlots::redo() {
-    std::lock_guard lock(modelLock());
+    std::lock_guard lock(m_link.lock);
     const auto replaced = m_store.working.snapshot();
     return finish(m_history.redo(m_store), replaced);
 }
@@ -92,13 +92,13 @@ void HistoryAndSlots::writeWholeMode() {
 }
 
 void HistoryAndSlots::newHistory() {
-    std::lock_guard lock(modelLock());
+    std::lock_guard lock(m_link.lock);
     m_history.clear();
     m_slots.reset();
 }
 
 HistoryAndSlots::Delivery HistoryAndSlots::swapAb() {
-    std::lock_guard lock(modelLock());
+    std::lock_guard lock(m_link.lock);
     m_history.cancelGesture();
     const EditSnapshot before = editSnapshot(m_store);
     m_slots.swap(m_store);
@@ -107,7 +107,7 @@ HistoryAndSlots::Delivery HistoryAndSlots::swapAb() {
 }
 
 HistoryAndSlots::Delivery HistoryAndSlots::copyAb(int fromSlot) {
-    std::lock_guard lock(modelLock());
+    std::lock_guard lock(m_link.lock);
     m_history.cancelGesture();
     const EditSnapshot before = editSnapshot(m_store);
     m_slots.copy(m_store, fromSlot);

@@ -12,8 +12,6 @@ using namespace layout;
 
 namespace {
 
-std::atomic<Command*> g_command{nullptr};
-
 constexpr std::uint8_t kStagingSpace = 0x20;
 // A system block read refreshes four bytes of the current and four of the new system password.
 constexpr std::size_t kRefreshedBytes = 4;
@@ -69,16 +67,16 @@ Command::Command(ParamStore& store, LinkState& link)
       m_usbInFlight(std::make_unique<Frame>()), m_inFlight(m_serialInFlight.get()) {
     m_serialReceive->clear();
     m_usbReceive->clear();
-    g_command.store(this);
+    m_link.command.store(this);
 }
 
 Command::~Command() {
     Command* self = this;
-    g_command.compare_exchange_strong(self, nullptr);
+    m_link.command.compare_exchange_strong(self, nullptr);
 }
 
 Command* Command::instance() {
-    return g_command.load();
+    return linkState().command.load();
 }
 
 Frame& Command::receiveRecord(int transport) {
@@ -234,15 +232,15 @@ bool Command::dispatchFrame(const Frame& frame) {
         for (std::size_t i = 0; i < meters.size(); ++i)
             meters[i] = data[5 + i];
         int open = 1;
-        if (m_systemPageCurrent && messageSink() != nullptr &&
+        if (m_systemPageCurrent && m_link.sink.load() != nullptr &&
             m_link.lamps.gate.compare_exchange_strong(open, 0))
-            postMessage(Message::LampsArrived, code, 0);
+            m_link.post(Message::LampsArrived, code, 0);
         break;
     }
     case kReadIdentity:
         m_link.perModeSystemBlocks = data[5];
         m_link.storeAllowed = data[6];
-        postMessage(Message::IdentityArrived);
+        m_link.post(Message::IdentityArrived);
         break;
     case kReadNames: {
         const int n = data[5];
@@ -278,7 +276,7 @@ bool Command::dispatchFrame(const Frame& frame) {
             for (std::size_t i = 0; i < kRefreshedBytes; ++i)
                 staging[passwordstaging::kNewSystemPassword + i] = kStagingSpace;
             staging[passwordstaging::kSize - 1] = 0;
-            postMessage(Message::SystemBlockArrived);
+            m_link.post(Message::SystemBlockArrived);
         } else if (storedIndex(requested)) {
             m_store.storedSystem(requested).write(0, block);
         }
@@ -295,7 +293,7 @@ bool Command::dispatchFrame(const Frame& frame) {
         if (storedIndex(n))
             m_store.storedMode(n).write(0, image);
         if (n == kStoredModes)
-            postMessage(Message::BankArrived);
+            m_link.post(Message::BankArrived);
         break;
     }
     case kRecallMode:
@@ -322,12 +320,16 @@ void Command::takeOverWorkingMode(std::span<const std::uint8_t> image) {
     m_link.awaitingWorkingMode = 0;
     m_link.changeUnacknowledged = 0;
     // wParam 1: the working copy was kept and goes to the device ("Send my settings").
-    postMessage(Message::WorkingModeArrived, kept ? 1 : 0);
+    m_link.post(Message::WorkingModeArrived, kept ? 1 : 0);
+}
+
+void buildCommand(Command& command, int code, int arg) {
+    buildCommand(command.queue(), command.store(), command.link(), code, arg);
 }
 
 void buildCommand(int code, int arg) {
     if (Command* command = Command::instance())
-        buildCommand(command->queue(), command->store(), command->link(), code, arg);
+        buildCommand(*command, code, arg);
 }
 
 } // namespace kesmo

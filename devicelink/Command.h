@@ -29,7 +29,7 @@ public:
     Command(const Command&) = delete;
     Command& operator=(const Command&) = delete;
 
-    // The object constructed last (and not yet destroyed), or nullptr.
+    // The Command of the editor's link, or nullptr.
     static Command* instance();
 
     CommandQueue& queue() { return m_queue; }
@@ -78,8 +78,13 @@ private:
     std::atomic<bool> m_systemPageCurrent{false};
 };
 
-// Appends the frames of one bulk command to the queue of the process-wide Command object, from
-// its model and link state; nothing while no Command exists. The caller holds ModelLock.
+// Appends the frames of one bulk command to the command's queue, from its model and link state.
+// The caller holds the link's lock.
+void buildCommand(Command& command, int code, int arg);
+inline void buildCommand(Command& command, CommandCode code, int arg) {
+    buildCommand(command, codeValue(code), arg);
+}
+// The same on the editor's link; nothing while it has no Command.
 void buildCommand(int code, int arg);
 inline void buildCommand(CommandCode code, int arg) {
     buildCommand(codeValue(code), arg);

@@ -29,35 +29,48 @@ void LinkState::reset() {
         b = 0;
 }
 
+void LinkState::post(Message message, std::intptr_t wParam, std::intptr_t lParam) {
+    if (MessageSink* s = sink.load())
+        s->post(message, wParam, lParam);
+}
+
+void LinkState::notice(const char* text, const char* caption) {
+    if (MessageSink* s = sink.load())
+        s->postNotice(text, caption);
+}
+
+int LinkState::openFaultFor(const std::string& path) const {
+    const LineOpenFault fault = openFault.load();
+    return fault != nullptr ? fault(path) : 0;
+}
+
 LinkState& linkState() {
     static auto* state = new LinkState;
     return *state;
 }
 
 ModelLockType& modelLock() {
-    static auto* lock = new ModelLockType;
-    return *lock;
-}
-
-namespace {
-std::atomic<MessageSink*> g_sink{nullptr};
+    return linkState().lock;
 }
 
 void setMessageSink(MessageSink* sink) {
-    g_sink.store(sink);
+    linkState().sink = sink;
 }
+
 MessageSink* messageSink() {
-    return g_sink.load();
+    return linkState().sink.load();
 }
 
 void postMessage(Message message, std::intptr_t wParam, std::intptr_t lParam) {
-    if (MessageSink* sink = g_sink.load())
-        sink->post(message, wParam, lParam);
+    linkState().post(message, wParam, lParam);
 }
 
 void postNotice(const char* text, const char* caption) {
-    if (MessageSink* sink = g_sink.load())
-        sink->postNotice(text, caption);
+    linkState().notice(text, caption);
+}
+
+void setLineOpenFault(LineOpenFault fault) {
+    linkState().openFault = fault;
 }
 
 } // namespace kesmo

@@ -8,8 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 namespace kesmo {
+
+class Command;
 
 // The level meters of the System page.
 inline constexpr std::size_t kMeterCount = 12;
@@ -29,7 +32,15 @@ inline constexpr std::size_t kNewPanelPassword = 4, kCurrentSystemPassword = 8,
                              kNewSystemPassword = 14, kSize = 21;
 }
 
-// Process-wide link state, written by the worker and read by the UI thread.
+// Guards the working and mirror images, the stored bank, the queue and the frame records.
+using ModelLockType = std::recursive_mutex;
+
+// Tests run as root, which passes the exclusive lock and the permission check: a fault returns
+// the errno that opening `path` is to fail with (0 for none).
+using LineOpenFault = int (*)(const std::string& path);
+
+// One device link's state, written by its worker and read by its owner's thread. A process may
+// hold many links; each has its own lock, message sink and command.
 struct LinkState {
     std::atomic<int> transport{0}; // 0 none, 1 serial, 2 USB
     std::atomic<int> connected{0};
@@ -54,19 +65,32 @@ struct LinkState {
     // Staging record of the password dialogs (21 bytes).
     std::array<std::atomic<std::uint8_t>, passwordstaging::kSize> passwordStaging{};
 
+    // Guards this link's model, queue and records (and, for the editor's link, ParamStore).
+    ModelLockType lock;
+    // The owner's sink; posts are dropped while none is registered.
+    std::atomic<MessageSink*> sink{nullptr};
+    // The Command working on this link, or null.
+    std::atomic<Command*> command{nullptr};
+    // A test's fault for opening this link's lines, or null.
+    std::atomic<LineOpenFault> openFault{nullptr};
+
+    void post(Message message, std::intptr_t wParam = 0, std::intptr_t lParam = 0);
+    void notice(const char* text, const char* caption);
+    // The errno the test's fault gives for opening `path`, or 0.
+    int openFaultFor(const std::string& path) const;
+
+    // Clears what a connection learns; the lock, sink, command and fault stay.
     void reset();
 };
 
+// The editor's link: the main window's state, lock and sink. Other programs (the venue hub) make
+// links of their own and never touch this one.
 LinkState& linkState();
-
-// Guards the working and mirror images, the stored bank, the queue and the frame records.
-using ModelLockType = std::recursive_mutex;
 ModelLockType& modelLock();
-
-// The main window's sink; posts are dropped while none is registered.
 void setMessageSink(MessageSink* sink);
 MessageSink* messageSink();
 void postMessage(Message message, std::intptr_t wParam = 0, std::intptr_t lParam = 0);
 void postNotice(const char* text, const char* caption);
+void setLineOpenFault(LineOpenFault fault);
 
 } // namespace kesmo

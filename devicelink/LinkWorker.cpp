@@ -44,7 +44,7 @@ void LinkWorker::stopThread() {
 
 bool LinkWorker::lockModel() {
     // A UI thread that holds the lock while it closes the port must not wait for us forever.
-    while (!modelLock().try_lock()) {
+    while (!m_command.link().lock.try_lock()) {
         if (m_shutdown->isSet())
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -114,11 +114,11 @@ void LinkWorker::declareLost(int lineError) {
     if (m_kill.exchange(1) != 0)
         return;
     m_lostError = lineError;
-    postMessage(Message::PortLost, m_transport, inFlight().field(Frame::kIdentityQuery));
+    m_command.link().post(Message::PortLost, m_transport, inFlight().field(Frame::kIdentityQuery));
 }
 
 void LinkWorker::resetRecords() {
-    std::lock_guard lock(modelLock());
+    std::lock_guard lock(m_command.link().lock);
     m_command.resetRecords(m_transport, true);
 }
 

@@ -85,7 +85,10 @@ int SerialPort::open(const std::string& port, unsigned baud, char parity, int da
         m_onNetwork = hasLineScheme(port);
     }
     m_settings = lineSettingsFor(baud, parity, dataBits, stopBitsCode);
-    const LineResult opened = m_line->open(portPath(port));
+    const std::string path = portPath(port);
+    const int fault = m_onNetwork ? 0 : m_command.link().openFaultFor(path);
+    const LineResult opened =
+        fault != 0 ? LineResult{LineResult::Kind::Failed, fault} : m_line->open(path);
     m_openError = opened.error;
     m_openDetail.clear();
     if (!opened.ok()) {
@@ -182,7 +185,7 @@ void SerialPort::run() {
         }
         m_clock.sleep(kPassSleep);
         m_nextWait = waitTimeout();
-        modelLock().unlock();
+        m_command.link().lock.unlock();
     }
 }
 
@@ -309,7 +312,7 @@ void SerialPort::markPortInvalid() {
 }
 
 void SerialPort::report(const char* call, int error) {
-    postNotice(lineErrorReport(call, error, m_portNumber).c_str(), kLineErrorCaption);
+    m_command.link().notice(lineErrorReport(call, error, m_portNumber).c_str(), kLineErrorCaption);
 }
 
 } // namespace kesmo

@@ -20,10 +20,6 @@ bool expectedIds(std::uint16_t vendorId, std::uint16_t productId) {
     return vendorId == UsbPort::kVendorId && productId == UsbPort::kProductId;
 }
 
-void notify(const char* text) {
-    postNotice(text, "");
-}
-
 } // namespace
 
 UsbPort::UsbPort(Command& command, Clock& clock, ProgressSink* progress)
@@ -61,17 +57,17 @@ int UsbPort::open(const std::string& path) {
     close();
     const Ch9326Handle handle = CH9326OpenDevicePath(path.c_str(), kOpenMode);
     if (handle == kCh9326InvalidHandle) {
-        notify(kUsbOpenFailedText);
+        m_command.link().notice(kUsbOpenFailedText, "");
         return 0;
     }
     m_devicePath = path;
     if (CH9326GetAttributes(handle, &m_vendorId, &m_productId, &m_version) == 0) {
-        notify(kUsbAttributesFailedText);
+        m_command.link().notice(kUsbAttributesFailedText, "");
         CH9326CloseDevice(handle);
         return 0;
     }
     if (!expectedIds(m_vendorId, m_productId)) {
-        notify(kUsbWrongIdsText);
+        m_command.link().notice(kUsbWrongIdsText, "");
         CH9326CloseDevice(handle);
         return 0;
     }
@@ -80,7 +76,7 @@ int UsbPort::open(const std::string& path) {
     CH9326GetBufferLen(handle, &inputLength, &outputLength);
     CH9326SetTimeOut(handle, kLibraryTimeoutMs, kLibraryTimeoutMs);
     if (CH9326InitThreadData(handle) == 0) {
-        notify(kUsbInitThreadDataFailedText);
+        m_command.link().notice(kUsbInitThreadDataFailedText, "");
         CH9326CloseDevice(handle);
         return 0;
     }
@@ -139,7 +135,7 @@ void UsbPort::run() {
             break;
         if (woke.kind == WaitResult::Kind::Event) {
             if (woke.index == 0) {
-                modelLock().unlock();
+                m_command.link().lock.unlock();
                 break;
             }
             if (woke.index == 1)
@@ -150,7 +146,7 @@ void UsbPort::run() {
                 advance(read(), *m_readEvent, *m_fetchEvent, FailureKind::Read);
         }
         m_nextWait = inFlight().field(Frame::kSent) != 0 ? kWaitSent : kWaitUnsent;
-        modelLock().unlock();
+        m_command.link().lock.unlock();
         m_clock.sleep(kPassSleep);
     }
 }
@@ -207,7 +203,7 @@ UsbPort::Outcome UsbPort::write() {
 UsbPort::Outcome UsbPort::read() {
     const Ch9326Handle handle = m_handle;
     if (handle == kCh9326InvalidHandle) {
-        notify(kUsbNotConnectedText);
+        m_command.link().notice(kUsbNotConnectedText, "");
         return Outcome::Failed;
     }
     Frame& inFlight = this->inFlight();

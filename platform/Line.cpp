@@ -6,10 +6,6 @@
 
 namespace kesmo {
 
-namespace {
-std::atomic<LineOpenFault> g_openFault{nullptr};
-} // namespace
-
 int portNumber(std::string_view name) {
     std::size_t start = name.size();
     while (start > 0 && std::isdigit(static_cast<unsigned char>(name[start - 1])))
@@ -18,15 +14,6 @@ int portNumber(std::string_view name) {
     for (std::size_t i = start; i < name.size() && number < 100000000; ++i)
         number = number * 10 + (name[i] - '0');
     return number;
-}
-
-void setLineOpenFault(LineOpenFault fault) {
-    g_openFault = fault;
-}
-
-int lineOpenFault(const std::string& path) {
-    const LineOpenFault fault = g_openFault.load();
-    return fault != nullptr ? fault(path) : 0;
 }
 
 LineResult Line::write(std::span<const std::uint8_t> bytes, Clock& clock, Clock::Duration timeout) {

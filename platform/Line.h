@@ -48,13 +48,6 @@ std::string portPath(std::string_view name);
 // The trailing decimal digits of a port name or path ("ttyUSB3" is 3); 0 when there are none.
 int portNumber(std::string_view name);
 
-// Tests run as root, which passes the exclusive lock and the permission check: a fault returns
-// the errno that opening `path` is to fail with (0 for none). Null restores the system's answer.
-using LineOpenFault = int (*)(const std::string& path);
-void setLineOpenFault(LineOpenFault fault);
-// What the fault set by a test says for opening `path`: an errno, or 0.
-int lineOpenFault(const std::string& path);
-
 // A line the serial transport carries frames over: a serial port, or a serial device server
 // reached over the network. Each kind knows how to wait on itself together with the
 // transport's events, so that the transport's algorithm is written once above them all.

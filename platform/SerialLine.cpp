@@ -82,8 +82,6 @@ SerialLine::~SerialLine() {
 
 LineResult SerialLine::open(const std::string& path) {
     close();
-    if (const int error = lineOpenFault(path); error != 0)
-        return {LineResult::Kind::Failed, error};
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return lastFailure();

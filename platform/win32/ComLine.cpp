@@ -61,8 +61,6 @@ ComLine::~ComLine() {
 
 LineResult ComLine::open(const std::string& path) {
     close();
-    if (const int error = lineOpenFault(path); error != 0)
-        return {LineResult::Kind::Failed, error};
     if (m_commEvent == nullptr || m_ioEvent == nullptr)
         return {LineResult::Kind::Failed, ENOMEM};
     const HANDLE port = ::CreateFileW(win32::wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,

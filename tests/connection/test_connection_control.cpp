@@ -60,11 +60,11 @@ struct ConnectionTest : ::testing::Test {
         command = std::make_unique<Command>(*store, *link);
         serial = std::make_unique<PerPortSerial>(*command, ui);
         control = std::make_unique<ConnectionControl>(ui, *command, candidates, *serial, nullptr);
-        setMessageSink(&sink);
+        link->sink = &sink;
     }
     void TearDown() override {
         serial->close();
-        setMessageSink(nullptr);
+        link->sink = nullptr;
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
@@ -118,7 +118,7 @@ TEST_F(ConnectionTest, TwoCandidatesWhereOnlyTheSecondAnswers) {
     EXPECT_EQ(control->currentPort(), live.path());
     EXPECT_EQ(link->connected, 1);
     EXPECT_EQ(link->transport, transport::kSerial);
-    std::lock_guard lock(modelLock());
+    std::lock_guard lock(link->lock);
     EXPECT_EQ(store->working.snapshot(), live.engine.state().working);
     EXPECT_EQ(store->workingSystem.snapshot(), live.engine.state().system);
 }
@@ -169,7 +169,7 @@ TEST_F(ConnectionTest, ConnectingLeavesTheDevicesSceneAlone) {
         std::count_if(codes.begin(), readOutEnd, [](std::uint8_t c) { return c == 12 || c == 24; }),
         0);
     EXPECT_EQ(device.engine.state().working[image::kSceneSelect], kDisco);
-    std::lock_guard lock(modelLock());
+    std::lock_guard lock(link->lock);
     EXPECT_EQ(store->working.byte(image::kSceneSelect), kDisco);
     EXPECT_EQ(store->mirror.byte(image::kSceneSelect), kDisco);
 }
@@ -334,7 +334,7 @@ TEST_F(ConnectionTest, ReadingAllModesNumbersFortyTwoFramesAndSavesTheBank) {
     ui.clear();
     ui.chosenPath = (dir / "bank").string();
     {
-        std::lock_guard lock(modelLock());
+        std::lock_guard lock(link->lock);
         control->exportAll();
         const CommandQueue& queue = command->queue();
         ASSERT_EQ(queue.count(), 42u);
@@ -392,7 +392,7 @@ TEST_F(ConnectionTest, ImportOneModeSendsTheModeAndPerModeTheSystemBlock) {
 
         ui.chosenPath = (dir / "one.dia").string();
         {
-            std::lock_guard lock(modelLock());
+            std::lock_guard lock(link->lock);
             control->importMode();
             const CommandQueue& queue = command->queue();
             ASSERT_EQ(queue.count(), perMode ? 2u : 1u);
@@ -526,7 +526,7 @@ TEST_F(QueuedCommandTest, RecallAndNamingSetTheCurrentModeOnlyForAStoredMode) {
                           {CommandCode::ReadMode, 0, 3},   {CommandCode::RecallMode, 22, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(codeValue(c.code)) + " " + std::to_string(c.arg));
-        std::lock_guard lock(modelLock());
+        std::lock_guard lock(link->lock);
         store->workingSystem.setByte(system::kCurrentMode, 3);
         control->sendCommand(c.code, c.arg);
         EXPECT_EQ(store->workingSystem.byte(system::kCurrentMode), c.currentMode);
@@ -581,7 +581,7 @@ TEST_F(QueuedCommandTest, ImportAllWhileConnectedNumbersItsFramesAndKeepsTheBloc
         writeFile(dir / "all.dat", Bytes(c.fileSize, 0));
         ui.chosenPath = (dir / "all.dat").string();
         ui.clear();
-        std::lock_guard lock(modelLock());
+        std::lock_guard lock(link->lock);
         control->importAll();
         const CommandQueue& queue = command->queue();
         const std::size_t total = 21 + c.systemFrames;

@@ -27,7 +27,7 @@ struct HistoryAndSlotsTest : ::testing::Test {
     void edit(const std::function<void(ParamStore&)>& change) {
         control.beginGesture();
         {
-            std::lock_guard lock(modelLock());
+            std::lock_guard lock(link->lock);
             change(*store);
         }
         ASSERT_TRUE(control.endGesture());
@@ -53,7 +53,7 @@ TEST_F(HistoryAndSlotsTest, AStepInAnotherSceneGoesAsOneWholeModeWriteOnlyWhileC
     const std::size_t delay = outputChannelOffset(1, kSub) + output::kDelay;
     edit([&](ParamStore& s) { s.working.setWord(delay, 90); });
     {
-        std::lock_guard lock(modelLock());
+        std::lock_guard lock(link->lock);
         setScene(*store, 2);
     }
     // Offline: the window's copy changes, nothing is sent.

@@ -54,9 +54,9 @@ struct CommandTest : ::testing::Test {
     void SetUp() override {
         link->transport = transport::kSerial;
         command = std::make_unique<Command>(*store, *link);
-        setMessageSink(&sink);
+        link->sink = &sink;
     }
-    void TearDown() override { setMessageSink(nullptr); }
+    void TearDown() override { link->sink = nullptr; }
 
     Frame& inFlight() { return command->inFlightRecord(transport::kSerial); }
     Frame& rx() { return command->receiveRecord(transport::kSerial); }
@@ -261,7 +261,7 @@ TEST_F(CommandTest, MetersAreStoredAndPostedOnlyThroughTheOpenGate) {
     EXPECT_EQ(link->lamps.gate, 0);
 
     link->lamps.gate = 1;
-    setMessageSink(nullptr);
+    link->sink = nullptr;
     EXPECT_EQ(receive(request, frameBytes(12, levels)), 1);
     EXPECT_EQ(link->lamps.gate, 1) << "no window, no message, the gate stays open";
 }
@@ -445,16 +445,18 @@ TEST_F(CommandTest, AStrayFrameNeitherCompletesTheExchangeNorIsStored) {
     }
 }
 
-TEST_F(CommandTest, ProcessWideObjectTakesBulkCommands) {
-    EXPECT_EQ(Command::instance(), command.get());
-    buildCommand(CommandCode::ReadIdentity, 0);
+TEST_F(CommandTest, EachLinkKnowsItsOwnCommandWhichTakesBulkCommands) {
+    EXPECT_EQ(link->command.load(), command.get());
+    EXPECT_EQ(Command::instance(), nullptr) << "a link of its own leaves the editor's alone";
+    buildCommand(*command, CommandCode::ReadIdentity, 0);
     ASSERT_EQ(command->queue().count(), 1u);
     const Frame& f = command->queue().at(0).frame();
     EXPECT_EQ(Bytes(f.data(), f.data() + f.wireSize()), hex("FF 55 03 00 7F 00 82"));
     EXPECT_EQ(f.field(Frame::kIdentityQuery), 1);
 
     command.reset();
-    EXPECT_EQ(Command::instance(), nullptr);
+    EXPECT_EQ(link->command.load(), nullptr);
+    // The editor's link has no Command here: nothing to queue on, nothing happens.
     buildCommand(CommandCode::ReadIdentity, 0);
 }
 

@@ -73,16 +73,16 @@ struct UsbPortTest : ::testing::Test {
         store->mirror.setByte(layout::image::kSceneSelect, 1);
         link->transport = transport::kUsb;
         command = std::make_unique<Command>(*store, *link);
-        setMessageSink(&sink);
+        link->sink = &sink;
     }
     void TearDown() override {
         port.reset();
-        setMessageSink(nullptr);
+        link->sink = nullptr;
         setCh9326Backend(nullptr);
     }
 
     void queue(CommandCode code, int arg) {
-        std::lock_guard lock(modelLock());
+        std::lock_guard lock(link->lock);
         buildCommand(command->queue(), *store, *link, code, arg);
     }
     // Opens the bridge at kPath and starts the worker on the given clock.
@@ -163,7 +163,7 @@ TEST_F(UsbPortTest, OpenFailuresPostTheirNoticeAndCloseWhatTheyOpened) {
         fake->plugIn(c.spec);
         setCh9326Backend(fake);
         RecordingSink notices;
-        setMessageSink(&notices);
+        link->sink = &notices;
         UsbPort usb(*command, fakeClock);
 
         EXPECT_EQ(usb.open(c.path), 0);
@@ -172,7 +172,7 @@ TEST_F(UsbPortTest, OpenFailuresPostTheirNoticeAndCloseWhatTheyOpened) {
         EXPECT_EQ(fake->openCount(c.spec.path), 0);
         EXPECT_FALSE(usb.isOpen());
         EXPECT_EQ(usb.start(), 0);
-        setMessageSink(&sink);
+        link->sink = &sink;
     }
 }
 
@@ -198,13 +198,13 @@ TEST_F(UsbPortTest, FramesGoOutIn31ByteChunksPaddedWithZeros) {
         {"WriteMode of the working image",
          [&] {
              queue(CommandCode::WriteMode, 0);
-             std::lock_guard lock(modelLock());
+             std::lock_guard lock(link->lock);
              return wireBytes(command->queue().at(0).frame());
          },
          88, 22},
         {"two whole chunks",
          [&] {
-             std::lock_guard lock(modelLock());
+             std::lock_guard lock(link->lock);
              command->queue().append(std::move(exact));
              return exactBytes;
          },
@@ -261,7 +261,7 @@ TEST_F(UsbPortTest, AFailingChunkWriteIsTriedSixTimesInAll) {
         bridge->plugIn({.path = kPath});
         setCh9326Backend(bridge);
         RecordingSink posts;
-        setMessageSink(&posts);
+        link->sink = &posts;
         FakeClock clock;
         queue(CommandCode::ReadIdentity, 0);
         bridge->failWrites(kPath, c.failures);
@@ -276,7 +276,7 @@ TEST_F(UsbPortTest, AFailingChunkWriteIsTriedSixTimesInAll) {
         EXPECT_EQ(posts.posted(), (std::vector<Posted>{{Message::PortLost, 2, 1}}));
         EXPECT_EQ(clock.elapsed() < Clock::Duration{1000}, c.lostAtOnce);
         port.reset();
-        setMessageSink(&sink);
+        link->sink = &sink;
     }
 }
 
@@ -290,7 +290,7 @@ TEST_F(UsbPortTest, AWriteTriedAgainResumesAtTheChunkThatFailed) {
     queue(CommandCode::WriteMode, 0);
     Bytes frame;
     {
-        std::lock_guard lock(modelLock());
+        std::lock_guard lock(link->lock);
         frame = wireBytes(command->queue().at(0).frame());
     }
     runUntilLost();
@@ -342,8 +342,8 @@ TEST_F(UsbPortTest, CloseJoinsTheWorkerAndClosesTheBridge) {
         {"while a reply is awaited",
          [&] { ASSERT_TRUE(eventually([&] { return clock.polling(); })); }, [] {}},
         {"right after start", [] {}, [] {}},
-        {"while the UI thread holds the model lock", [] { modelLock().lock(); },
-         [] { modelLock().unlock(); }},
+        {"while the UI thread holds the model lock", [this] { link->lock.lock(); },
+         [this] { link->lock.unlock(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

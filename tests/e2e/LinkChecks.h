@@ -53,7 +53,8 @@ inline void expectModelHoldsDevice(ParamStore& store, const sim::DeviceState& de
 
 // Edits the working image in place, as a page does (without the lock): a band gain and a 16-bit
 // delay. Expects the synchroniser to deliver both to the device and mirror them.
-inline void expectAnEditReachesTheDevice(ParamStore& store, const sim::Engine& engine) {
+inline void expectAnEditReachesTheDevice(ParamStore& store, LinkState& link,
+                                         const sim::Engine& engine) {
     using namespace layout;
     const std::size_t gain = musicLeft(store.working).eq(5).offset() + eqband::kGain;
     const std::size_t delay = outputChannel(store.working, 1, kSub).offset() + output::kDelay;
@@ -63,7 +64,7 @@ inline void expectAnEditReachesTheDevice(ParamStore& store, const sim::Engine& e
         const auto s = engine.state();
         return s.working[gain] == 77 && s.working[delay] == 0x23 && s.working[delay + 1] == 0x01;
     }));
-    std::lock_guard lock(modelLock());
+    std::lock_guard lock(link.lock);
     EXPECT_EQ(store.mirror.byte(gain), 77);
 }
 

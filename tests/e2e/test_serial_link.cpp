@@ -51,12 +51,12 @@ struct SerialLinkTest : ::testing::Test {
         takeOverImage(*store, true);
         link->transport = transport::kSerial;
         command = std::make_unique<Command>(*store, *link);
-        setMessageSink(&sink);
+        link->sink = &sink;
     }
     void TearDown() override {
         if (port)
             port->close();
-        setMessageSink(nullptr);
+        link->sink = nullptr;
         host->stop();
     }
 
@@ -65,9 +65,9 @@ struct SerialLinkTest : ::testing::Test {
         port = std::make_unique<SerialPort>(*command, clock, &progress);
         ASSERT_EQ(port->open(host->slavePath()), 1);
         {
-            std::lock_guard lock(modelLock());
+            std::lock_guard lock(link->lock);
             command->queue().clear();
-            buildCommand(CommandCode::ReadIdentity, 0);
+            buildCommand(*command, CommandCode::ReadIdentity, 0);
         }
         ASSERT_EQ(port->start(), 1);
     }
@@ -105,12 +105,12 @@ TEST_F(SerialLinkTest, QueuedReadOfNamesSystemBlockAndModeLandsInTheModel) {
     connect();
     ASSERT_TRUE(eventually([&] { return posted(Message::IdentityArrived); }));
     {
-        std::lock_guard lock(modelLock());
+        std::lock_guard lock(link->lock);
         test::queueDeviceRead(*command);
     }
     ASSERT_TRUE(eventually([&] { return posted(Message::WorkingModeArrived); }));
 
-    std::lock_guard lock(modelLock());
+    std::lock_guard lock(link->lock);
     test::expectModelHoldsDevice(*store, engine.state());
     EXPECT_EQ(progress.steps(), test::deviceReadSteps());
     EXPECT_EQ(sink.count(Message::SystemBlockArrived), 1u);
@@ -120,9 +120,9 @@ TEST_F(SerialLinkTest, BulkFramesGoBeforeChangesAndChangesBeforeMeterRequests) {
     musicLeft(store->working).eq(3).setGain(130);
     {
         // The worker's first pass waits for the lock, so the names are queued behind the query.
-        std::lock_guard lock(modelLock());
+        std::lock_guard lock(link->lock);
         connect();
-        buildCommand(CommandCode::ReadNames, 0);
+        buildCommand(*command, CommandCode::ReadNames, 0);
     }
     ASSERT_TRUE(eventually([&] { return engine.count(24) >= 2; }));
     const auto seen = codes();
@@ -140,7 +140,7 @@ TEST_F(SerialLinkTest, BulkFramesGoBeforeChangesAndChangesBeforeMeterRequests) {
 TEST_F(SerialLinkTest, AnEditOfTheWorkingImageReachesTheDevice) {
     connect();
     ASSERT_TRUE(eventually([&] { return engine.count(24) >= 1; }));
-    test::expectAnEditReachesTheDevice(*store, engine);
+    test::expectAnEditReachesTheDevice(*store, *link, engine);
 }
 
 TEST_F(SerialLinkTest, AReplySplitAcrossReadsCompletesOnce) {
@@ -201,9 +201,9 @@ TEST_F(SerialLinkTest, AFailedReadResendsOnceThenThePortIsLost) {
                                             std::make_unique<FailingReadLine>(c.failures));
         ASSERT_EQ(port->open(host->slavePath()), 1);
         {
-            std::lock_guard lock(modelLock());
+            std::lock_guard lock(link->lock);
             command->queue().clear();
-            buildCommand(CommandCode::ReadIdentity, 0);
+            buildCommand(*command, CommandCode::ReadIdentity, 0);
         }
         ASSERT_EQ(port->start(), 1);
         if (c.lost) {
@@ -255,7 +255,7 @@ TEST_F(SerialLinkTest, SilenceSendsTheIdentityQueryThreeTimesThenThePortIsLost) 
     engine.clearFaults();
     drainSimulator();
     EXPECT_EQ(engine.count(127), 3u);
-    std::lock_guard lock(modelLock());
+    std::lock_guard lock(link->lock);
     EXPECT_EQ(command->inFlightRecord(transport::kSerial)[4], 0) << "records reset";
 }
 
@@ -283,7 +283,7 @@ TEST_F(SerialLinkTest, CloseJoinsTheWorkerEveryTime) {
              engine.addFault({sim::Fault::delay(std::chrono::milliseconds(400)), 12, 1});
              eventually([&] { return engine.count(12) >= 1; });
          }},
-        {"while the UI thread holds the model lock", [] { modelLock().lock(); }},
+        {"while the UI thread holds the model lock", [this] { link->lock.lock(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -293,7 +293,7 @@ TEST_F(SerialLinkTest, CloseJoinsTheWorkerEveryTime) {
         EXPECT_FALSE(port->threadAlive());
         EXPECT_FALSE(port->isOpen());
         if (std::string(c.what).find("lock") != std::string::npos)
-            modelLock().unlock();
+            link->lock.unlock();
         engine.clearFaults();
     }
     EXPECT_FALSE(posted(Message::PortLost));
@@ -327,7 +327,7 @@ TEST_F(SerialLinkTest, AFailedWaitIsReportedAndEndsTheLink) {
 TEST_F(SerialLinkTest, ANewConnectionDoesNotInheritTheLastOnesReceiveRecord) {
     {
         // What a lost link may leave: half a frame and its poll and retry counts.
-        std::lock_guard lock(modelLock());
+        std::lock_guard lock(link->lock);
         Frame& rx = command->receiveRecord(transport::kSerial);
         const std::uint8_t partial[] = {0xFF, 0x55, 0x10, 0x00};
         std::copy(std::begin(partial), std::end(partial), rx.data());
@@ -389,16 +389,16 @@ TEST_F(SerialLinkTest, PausesAfterWritesAndWaitsFollowTheFrameInFlight) {
     EXPECT_GE(clock.waits(Clock::Duration{1000}), 1) << "the first wait, nothing sent yet";
     EXPECT_EQ(clock.sleeps(Clock::Duration{1000}), 0);
     {
-        std::lock_guard lock(modelLock());
-        buildCommand(CommandCode::ReadMode, 1);
+        std::lock_guard lock(link->lock);
+        buildCommand(*command, CommandCode::ReadMode, 1);
     }
     ASSERT_TRUE(eventually([&] { return posted(Message::BankArrived); }));
     EXPECT_EQ(clock.sleeps(Clock::Duration{1000}), 21) << "one pause after each bulk frame";
     EXPECT_GE(clock.waits(Clock::Duration{2000}), 1) << "while a bulk frame is in flight";
     EXPECT_EQ(clock.sleeps(Clock::Duration{4000}), 0);
     {
-        std::lock_guard lock(modelLock());
-        buildCommand(CommandCode::WriteMode, 0);
+        std::lock_guard lock(link->lock);
+        buildCommand(*command, CommandCode::WriteMode, 0);
     }
     ASSERT_TRUE(eventually([&] { return link->replyPending == 0 && engine.count(132) == 1; }));
     EXPECT_EQ(clock.sleeps(Clock::Duration{4000}), 1) << "the long pause of WriteMode 0";
@@ -460,9 +460,9 @@ TEST_F(SerialLinkTest, AStreamOfStrayFramesTimesOutAsSilenceDoes) {
     port = std::make_unique<SerialPort>(*command, fakeClock, &progress, std::move(line));
     ASSERT_EQ(port->open("stream"), 1);
     {
-        std::lock_guard lock(modelLock());
+        std::lock_guard lock(link->lock);
         command->queue().clear();
-        buildCommand(CommandCode::ReadIdentity, 0);
+        buildCommand(*command, CommandCode::ReadIdentity, 0);
     }
     ASSERT_EQ(port->start(), 1);
     ASSERT_TRUE(eventually([&] { return !port->threadAlive(); }));
@@ -478,9 +478,9 @@ TEST_F(SerialLinkTest, AnOwnerThatNeverQueuesTheReadEndsTheLink) {
     port->setOwnerClock(ownerClock);
     ASSERT_EQ(port->open(host->slavePath()), 1);
     {
-        std::lock_guard lock(modelLock());
+        std::lock_guard lock(link->lock);
         command->queue().clear();
-        buildCommand(CommandCode::ReadIdentity, 0);
+        buildCommand(*command, CommandCode::ReadIdentity, 0);
     }
     ASSERT_EQ(port->start(), 1);
     ASSERT_TRUE(eventually([&] { return posted(Message::IdentityArrived); }));

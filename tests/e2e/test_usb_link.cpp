@@ -49,11 +49,11 @@ struct UsbLinkTest : ::testing::Test {
         takeOverImage(*store, true);
         link->transport = transport::kUsb;
         command = std::make_unique<Command>(*store, *link);
-        setMessageSink(&sink);
+        link->sink = &sink;
     }
     void TearDown() override {
         port.reset();
-        setMessageSink(nullptr);
+        link->sink = nullptr;
         setCh9326Backend(nullptr);
     }
 
@@ -64,7 +64,7 @@ struct UsbLinkTest : ::testing::Test {
         port = std::make_unique<UsbPort>(*command, steadyClock(), &progress);
         ASSERT_EQ(port->open(candidates.front()), 1);
         {
-            std::lock_guard lock(modelLock());
+            std::lock_guard lock(link->lock);
             command->queue().clear();
             buildCommand(command->queue(), *store, *link, CommandCode::ReadIdentity, 0);
         }
@@ -92,13 +92,13 @@ TEST_F(UsbLinkTest, TheDeviceReadOf24FramesLandsInTheModel) {
     connect();
     ASSERT_TRUE(eventually([&] { return posted(Message::IdentityArrived); }));
     {
-        std::lock_guard lock(modelLock());
+        std::lock_guard lock(link->lock);
         test::queueDeviceRead(*command);
         ASSERT_EQ(command->queue().count(), test::kDeviceReadFrames);
     }
     ASSERT_TRUE(eventually([&] { return posted(Message::WorkingModeArrived); }));
 
-    std::lock_guard lock(modelLock());
+    std::lock_guard lock(link->lock);
     test::expectModelHoldsDevice(*store, engine.state());
     EXPECT_EQ(progress.steps(), test::deviceReadSteps());
     EXPECT_EQ(sink.count(Message::SystemBlockArrived), 1u);
@@ -108,14 +108,14 @@ TEST_F(UsbLinkTest, TheDeviceReadOf24FramesLandsInTheModel) {
 TEST_F(UsbLinkTest, AnEditOfTheWorkingImageReachesTheDevice) {
     connect();
     ASSERT_TRUE(eventually([&] { return engine.count(24) >= 1; }));
-    test::expectAnEditReachesTheDevice(*store, engine);
+    test::expectAnEditReachesTheDevice(*store, *link, engine);
 }
 
 TEST_F(UsbLinkTest, BulkFramesGoBeforeChangesAndChangesBeforeMeterRequests) {
     musicLeft(store->working).eq(3).setGain(130);
     {
         // The worker's first pass waits for the lock, so the names are queued behind the query.
-        std::lock_guard lock(modelLock());
+        std::lock_guard lock(link->lock);
         connect();
         queue(CommandCode::ReadNames, 0);
     }
@@ -154,7 +154,7 @@ TEST_F(UsbLinkTest, AnOwnerThatNeverQueuesTheReadEndsTheLink) {
     port->setOwnerClock(ownerClock);
     ASSERT_EQ(port->open(candidates.front()), 1);
     {
-        std::lock_guard lock(modelLock());
+        std::lock_guard lock(link->lock);
         command->queue().clear();
         queue(CommandCode::ReadIdentity, 0);
     }

@@ -241,14 +241,14 @@ public:
               &m_ui)),
           m_serial(*m_port, inv), m_usb(*m_usbPort),
           m_control(m_ui, *m_command, m_candidates, m_serial, &m_usb) {
-        setMessageSink(&m_queue);
+        m_link->sink = &m_queue;
         m_ui.setExpectedTimes([this](int count) { return expectedTimes(count); });
     }
     ~DeviceSession() {
         disconnect();
         m_port->close();
         m_usbPort->close();
-        setMessageSink(nullptr);
+        m_link->sink = nullptr;
     }
     DeviceSession(const DeviceSession&) = delete;
     DeviceSession& operator=(const DeviceSession&) = delete;
@@ -272,7 +272,7 @@ public:
     void showQueueProgress() {
         if (m_ui.takeBarStarted())
             return;
-        std::lock_guard lock(modelLock());
+        std::lock_guard lock(m_link->lock);
         m_queueTotal = static_cast<int>(m_command->queue().count());
         m_ui.bar().start(m_queueTotal, "frames", expectedTimes(m_queueTotal));
     }
@@ -286,7 +286,7 @@ public:
 
 private:
     ConsoleUi::ExpectedTimes expectedTimes(int count) {
-        std::lock_guard lock(modelLock());
+        std::lock_guard lock(m_link->lock);
         const CommandQueue& queue = m_command->queue();
         ConsoleUi::ExpectedTimes times;
         for (std::size_t i = 0; i < queue.count() && times.size() < static_cast<std::size_t>(count);
@@ -308,7 +308,7 @@ private:
                 return m_identityArrived ? kExitLinkLost : kExitNoDevice;
             }
             if (m_queueTotal > 0) {
-                std::lock_guard lock(modelLock());
+                std::lock_guard lock(m_link->lock);
                 m_ui.bar().set(m_queueTotal - static_cast<int>(m_command->queue().count()));
             }
             if (done()) {
@@ -336,7 +336,7 @@ private:
     // The mirror follows a change when it is composed: only a completed exchange on a port
     // that has not been lost says that the device has it.
     bool delivered() {
-        std::lock_guard lock(modelLock());
+        std::lock_guard lock(m_link->lock);
         if (m_link->connected == 0 || activePort().lost())
             return false;
         return editsDelivered(*m_command);
@@ -472,7 +472,7 @@ int runStatus(Invocation& inv) {
     DeviceSession session(inv);
     if (const int status = session.connectAndRead(); status != kExitDone)
         return status;
-    std::lock_guard lock(modelLock());
+    std::lock_guard lock(session.link().lock);
     const ParamStore& store = session.store();
     std::string name;
     for (std::size_t i = 0; i < layout::image::kNameSize && store.working.byte(i) != 0; ++i)
@@ -499,7 +499,7 @@ int applyWorkingWrites(Invocation& inv, const PrepareWrites& prepare) {
     if (const int status = session.connectAndRead(); status != kExitDone)
         return status;
     {
-        std::lock_guard lock(modelLock());
+        std::lock_guard lock(session.link().lock);
         std::vector<ByteWrite> writes;
         if (const int status = prepare(session.store(), writes); status != kExitDone)
             return status;
