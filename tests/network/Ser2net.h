@@ -76,9 +76,12 @@ public:
         bool rfc2217 = false;
     };
 
-    explicit Ser2net(std::vector<Line> lines, const std::filesystem::path& dir)
-        : m_lines(std::move(lines)), m_dir(dir) {
-        m_ports = freeLoopbackPorts(m_lines.size());
+    // `ports` empty: free ones; else these (a server started again where it was).
+    explicit Ser2net(std::vector<Line> lines, const std::filesystem::path& dir,
+                     std::vector<int> ports = {})
+        : m_lines(std::move(lines)), m_dir(dir), m_ports(std::move(ports)) {
+        if (m_ports.empty())
+            m_ports = freeLoopbackPorts(m_lines.size());
         const std::string program = ser2netProgram();
         if (program.empty()) {
             ADD_FAILURE() << "ser2net is not installed (scripts/deps installs it)";
@@ -137,6 +140,8 @@ public:
         ::waitpid(m_pid, &status, 0);
         m_pid = -1;
     }
+
+    const std::vector<int>& ports() const { return m_ports; }
 
     std::string address(std::size_t i) const {
         return std::string(m_lines[i].rfc2217 ? "rfc2217" : "tcp") +

@@ -2,6 +2,7 @@
 
 #include "platform/Process.h"
 #include "tools/kesmo-cli/Cli.h"
+#include "venue/VenueFile.h"
 
 #include <chrono>
 #include <string>
@@ -11,15 +12,8 @@
 // `venue`: one command over every room of a venue, the rooms in parallel.
 namespace kesmo::cli {
 
-struct Room {
-    std::string name;
-    std::string address; // a port name, a path or a network address
-    int line = 0;
-};
-
-// The rooms of a venue file: one "NAME ADDRESS" a line, "#" starts a comment. On a malformed
-// line or a name given twice, `error` names the line and nothing is returned.
-std::vector<Room> parseVenue(std::string_view text, std::string& error);
+using Room = VenueRoom;
+using kesmo::parseVenue;
 
 int runVenue(Invocation& inv);
 

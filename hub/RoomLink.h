@@ -1,0 +1,84 @@
+#pragma once
+
+#include "venue/VenueFile.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace kesmo::hub {
+
+inline constexpr std::size_t kRoomMeters = 12;
+
+struct MasterState {
+    const char* channel = ""; // "music", "mic", "effect"
+    int volume = 0;
+    int maximum = 0;
+    bool muted = false;
+};
+
+// What the hub knows of a room; a copy, taken under the room's own lock.
+struct RoomState {
+    std::string name;
+    std::string address;
+    bool online = false;
+    std::int64_t sinceUnixMs = 0;                           // online or offline since
+    bool perModeSystemBlocks = false, storeAllowed = false; // the identity reply's flags
+    int modeNumber = 0;
+    std::string modeName;
+    std::array<MasterState, 3> masters{};
+    std::array<int, kRoomMeters> levels{}, limits{};
+    std::array<bool, kRoomMeters> clip{}, limit{};
+    std::uint64_t stateVersion = 0; // bumps when anything but the meters changes
+    std::uint64_t meterVersion = 0; // bumps when a meter changes
+};
+
+// Where a room reports what the venue log keeps. Called on the room's thread.
+class RoomEvents {
+public:
+    virtual ~RoomEvents() = default;
+    virtual void roomOnline(const std::string& room, bool online, std::int64_t unixMs) = 0;
+    // Lamps that lit since the last report (a lamp that stays lit counts once).
+    virtual void lampsLit(const std::string& room, int clips, int limits, std::int64_t unixMs) = 0;
+};
+
+struct RoomTiming {
+    // How often the system block is read again, so that a change at the wall panel shows.
+    std::chrono::milliseconds reread{3000};
+    // Reconnection back-off: doubles from the first to the last.
+    std::chrono::milliseconds backoffFirst{500}, backoffLast{10000};
+};
+
+// One room of the venue: a device link of its own, held for as long as the hub runs, connected
+// again by itself when it is lost.
+class RoomLink {
+public:
+    RoomLink(VenueRoom room, RoomEvents* events, RoomTiming timing = {});
+    ~RoomLink();
+    RoomLink(const RoomLink&) = delete;
+    RoomLink& operator=(const RoomLink&) = delete;
+
+    void start();
+    void stop();
+    RoomState state() const;
+    const std::string& name() const { return m_room.name; }
+
+private:
+    struct Session;
+    void run();
+
+    const VenueRoom m_room;
+    RoomEvents* const m_events;
+    const RoomTiming m_timing;
+    mutable std::mutex m_stateMutex;
+    RoomState m_state;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace kesmo::hub
