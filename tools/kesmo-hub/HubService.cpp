@@ -1,0 +1,101 @@
+#include "tools/kesmo-hub/HubService.h"
+
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <unistd.h>
+
+namespace kesmo::hubapp {
+
+std::vector<HubRoom> readHubVenue(const HubOptions& options, std::string& error) {
+    std::ifstream in(options.venueFile, std::ios::binary);
+    if (!in) {
+        error = options.venueFile + ": cannot be read";
+        return {};
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string parseError;
+    const std::vector<VenueRoom> rooms = parseVenue(text.str(), parseError);
+    if (!parseError.empty()) {
+        error = options.venueFile + ": " + parseError;
+        return {};
+    }
+    if (options.basePort + static_cast<int>(rooms.size()) - 1 > 65535) {
+        error = "--base-port " + std::to_string(options.basePort) + " leaves no port for " +
+                std::to_string(rooms.size()) + " rooms";
+        return {};
+    }
+    std::vector<HubRoom> out;
+    for (std::size_t i = 0; i < rooms.size(); ++i)
+        out.push_back({rooms[i], options.basePort + static_cast<int>(i)});
+    return out;
+}
+
+void printHubVenue(std::ostream& out, const HubOptions& options,
+                   const std::vector<HubRoom>& rooms) {
+    // An address that listens everywhere is reached through the machine's name.
+    std::string host = options.roomsHost;
+    if (host == "0.0.0.0" || host == "::") {
+        char name[256] = {};
+        host = ::gethostname(name, sizeof name - 1) == 0 ? name : "localhost";
+    } else if (host.find(':') != std::string::npos) {
+        host = "[" + host + "]";
+    }
+    out << "# The rooms of " << options.venueFile << " through kesmo-hub\n";
+    for (const HubRoom& r : rooms)
+        out << r.room.name << " tcp://" << host << ':' << r.port << '\n';
+}
+
+HubService::HubService(std::vector<HubRoom> rooms, std::ostream& log, hub::RoomEvents* next,
+                       hub::RoomTiming timing)
+    : m_config(std::move(rooms)), m_log(log), m_next(next) {
+    for (const HubRoom& r : m_config)
+        m_rooms.push_back(std::make_unique<hub::RoomLink>(r.room, this, timing));
+}
+
+HubService::~HubService() {
+    stop();
+}
+
+void HubService::start() {
+    for (auto& room : m_rooms)
+        room->start();
+}
+
+void HubService::stop() {
+    for (auto& room : m_rooms)
+        room->stop();
+}
+
+std::vector<hub::RoomState> HubService::rooms() const {
+    std::vector<hub::RoomState> out;
+    for (const auto& room : m_rooms)
+        out.push_back(room->state());
+    return out;
+}
+
+std::vector<hub::RoomLink*> HubService::links() const {
+    std::vector<hub::RoomLink*> out;
+    for (const auto& room : m_rooms)
+        out.push_back(room.get());
+    return out;
+}
+
+void HubService::say(const std::string& line) {
+    std::lock_guard lock(m_logMutex);
+    m_log << line << std::endl;
+}
+
+void HubService::roomOnline(const std::string& room, bool online, std::int64_t unixMs) {
+    say(room + (online ? ": online" : ": offline"));
+    if (m_next != nullptr)
+        m_next->roomOnline(room, online, unixMs);
+}
+
+void HubService::lampsLit(const std::string& room, int clips, int limits, std::int64_t unixMs) {
+    if (m_next != nullptr)
+        m_next->lampsLit(room, clips, limits, unixMs);
+}
+
+} // namespace kesmo::hubapp

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "hub/RoomLink.h"
+#include "tools/kesmo-hub/HubOptions.h"
+
+#include <iosfwd>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kesmo::hubapp {
+
+// The rooms of one venue file, each with its port on the hub.
+struct HubRoom {
+    VenueRoom room;
+    int port = 0;
+};
+
+// The venue file's rooms with their ports; empty with `error` set when the file cannot be read,
+// is malformed, or the ports would run past 65535.
+std::vector<HubRoom> readHubVenue(const HubOptions& options, std::string& error);
+
+// A venue file naming each room's port on the hub, which kesmo-cli venue reads as it is.
+void printHubVenue(std::ostream& out, const HubOptions& options, const std::vector<HubRoom>& rooms);
+
+// Every room's link for as long as the service runs; what happens is written to `log` a line
+// each, and passed on to `next` when given.
+class HubService final : public hub::RoomEvents {
+public:
+    HubService(std::vector<HubRoom> rooms, std::ostream& log, hub::RoomEvents* next = nullptr,
+               hub::RoomTiming timing = {});
+    ~HubService() override;
+    HubService(const HubService&) = delete;
+    HubService& operator=(const HubService&) = delete;
+
+    void start();
+    void stop();
+    std::vector<hub::RoomState> rooms() const;
+    std::vector<hub::RoomLink*> links() const;
+
+    void roomOnline(const std::string& room, bool online, std::int64_t unixMs) override;
+    void lampsLit(const std::string& room, int clips, int limits, std::int64_t unixMs) override;
+
+private:
+    void say(const std::string& line);
+
+    std::vector<HubRoom> m_config;
+    std::vector<std::unique_ptr<hub::RoomLink>> m_rooms;
+    std::ostream& m_log;
+    std::mutex m_logMutex;
+    hub::RoomEvents* m_next;
+};
+
+} // namespace kesmo::hubapp
