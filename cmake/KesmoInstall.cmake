@@ -8,11 +8,15 @@ set(KESMO_APP_ID "org.kesmo.Kesmo")
 set(KESMO_SCREENSHOT_URL "https://kesmo.invalid/docs/kesmo.png"
     CACHE STRING "Where software centres fetch the screenshot of the README (docs/kesmo.png)")
 
-install(TARGETS kesmo-cli kesmo-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS kesmo-cli kesmo-sim kesmo-hub RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The venue hub's service and its user: installed, never enabled by the package.
+install(FILES resources/systemd/kesmo-hub.service DESTINATION lib/systemd/system)
+install(FILES resources/systemd/kesmo-hub.sysusers DESTINATION lib/sysusers.d
+        RENAME kesmo-hub.conf)
 install(FILES resources/udev/60-kesmo-ch9326.rules DESTINATION ${KESMO_UDEV_RULES_DIR})
 
 # Manual pages go in compressed, as man finds them.
-set(man_pages kesmo-cli.1 kesmo-sim.1)
+set(man_pages kesmo-cli.1 kesmo-sim.1 kesmo-hub.1)
 if(TARGET kesmo)
     list(APPEND man_pages kesmo.1)
 endif()

@@ -103,7 +103,7 @@ std::string desktopValue(const std::string& text, const std::string& key) {
 }
 
 constexpr std::array kIconSizes{16, 24, 32, 48, 64, 128, 256};
-constexpr std::array kPrograms{"kesmo", "kesmo-cli", "kesmo-sim"};
+constexpr std::array kPrograms{"kesmo", "kesmo-cli", "kesmo-sim", "kesmo-hub"};
 
 std::string iconPath(int size) {
     const std::string folder = std::to_string(size) + "x" + std::to_string(size);
@@ -139,10 +139,9 @@ protected:
 
 TEST_F(Installed, EveryFileIsInItsPlace) {
     std::vector<std::string> files{
-        "usr/lib/udev/rules.d/60-kesmo-ch9326.rules",
-        "usr/share/applications/kesmo.desktop",
-        "usr/share/metainfo/org.kesmo.Kesmo.metainfo.xml",
-        "usr/share/doc/kesmo/copyright",
+        "usr/lib/udev/rules.d/60-kesmo-ch9326.rules",      "usr/share/applications/kesmo.desktop",
+        "usr/share/metainfo/org.kesmo.Kesmo.metainfo.xml", "usr/share/doc/kesmo/copyright",
+        "usr/lib/systemd/system/kesmo-hub.service",        "usr/lib/sysusers.d/kesmo-hub.conf",
     };
     for (const char* program : kPrograms) {
         files.push_back(std::string("usr/bin/") + program);
@@ -271,7 +270,7 @@ TEST_F(Installed, ManualPagesNameEveryOptionCommandAndFaultOfTheHelp) {
     }
     // The editor has fewer options than the tools.
     const std::pair<const char*, std::size_t> programs[] = {
-        {"kesmo-cli", 5}, {"kesmo-sim", 5}, {"kesmo", 4}};
+        {"kesmo-cli", 5}, {"kesmo-sim", 5}, {"kesmo", 4}, {"kesmo-hub", 6}};
     for (const auto& [program, fewest] : programs) {
         const Outcome help = run({staged(std::string("usr/bin/") + program).string(), "--help"});
         const fs::path page = staged(std::string("usr/share/man/man1/") + program + ".1.gz");
@@ -291,7 +290,7 @@ TEST_F(Installed, ManualPagesNameEveryOptionCommandAndFaultOfTheHelp) {
 }
 
 TEST_F(Installed, InstalledToolsAnswerHelpFromTheStagingRoot) {
-    for (const char* program : {"kesmo-cli", "kesmo-sim", "kesmo"}) {
+    for (const char* program : {"kesmo-cli", "kesmo-sim", "kesmo", "kesmo-hub"}) {
         const Outcome help = run({staged(std::string("usr/bin/") + program).string(), "--help"});
         EXPECT_EQ(help.status, 0) << program << ": " << help.output;
         EXPECT_EQ(help.output.rfind(std::string("Usage: ") + program, 0), 0u)

@@ -6,10 +6,10 @@ namespace kesmo::hubapp {
 
 namespace {
 
-std::optional<int> portNumber(std::string_view text) {
+std::optional<int> portNumber(std::string_view text, int lowest = 1) {
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > 65535)
+    if (ec != std::errc() || end != text.data() + text.size() || value < lowest || value > 65535)
         return std::nullopt;
     return value;
 }
@@ -40,7 +40,7 @@ std::optional<HubOptions> parseHubOptions(std::span<const std::string> args, std
             const std::size_t colon = v->rfind(':');
             const auto port = colon == std::string::npos
                                   ? std::nullopt
-                                  : portNumber(std::string_view(*v).substr(colon + 1));
+                                  : portNumber(std::string_view(*v).substr(colon + 1), 0);
             if (colon == 0 || !port) {
                 error = "--listen expects HOST:PORT, not '" + *v + "'";
                 return std::nullopt;

@@ -24,7 +24,7 @@ struct HubOptions {
 std::optional<HubOptions> parseHubOptions(std::span<const std::string> args, std::string& error);
 
 inline constexpr std::string_view kHubUsage =
-    "usage: kesmo-hub VENUE_FILE [--listen HOST:PORT] [--rooms-listen HOST] [--base-port N]\n"
+    "Usage: kesmo-hub VENUE_FILE [--listen HOST:PORT] [--rooms-listen HOST] [--base-port N]\n"
     "                 [--state-dir DIR]\n"
     "       kesmo-hub VENUE_FILE --print-venue [--rooms-listen HOST] [--base-port N]\n"
     "       kesmo-hub VENUE_FILE --set-pin staff|technician [--state-dir DIR]\n"
@@ -36,7 +36,7 @@ inline constexpr std::string_view kHubUsage =
     "password: open them only to the venue's own machines.\n"
     "The venue is shown read-only through a JSON API over HTTP, after a login with a PIN.\n"
     "Options:\n"
-    "  --listen HOST:PORT    where the API listens (default 127.0.0.1:8470)\n"
+    "  --listen HOST:PORT    where the API listens (default 127.0.0.1:8470; port 0: any free)\n"
     "  --rooms-listen HOST   where the rooms' ports listen (default 127.0.0.1)\n"
     "  --base-port N         the first room's port (default 7001)\n"
     "  --state-dir DIR       PINs and the log (default $XDG_STATE_HOME/kesmo-hub, else\n"
