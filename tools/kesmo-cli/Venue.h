@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/Process.h"
 #include "tools/kesmo-cli/Cli.h"
 #include "venue/VenueFile.h"
 
