@@ -244,6 +244,8 @@ void RoomLink::run() {
             if (p.message == Message::WorkingModeArrived && s.link.connected != 0) {
                 backoff = m_timing.backoffFirst;
                 lastRead = Steady::now();
+                // What was read shows with the room's coming online, never after it.
+                refresh();
                 setOnline(true);
             }
         }

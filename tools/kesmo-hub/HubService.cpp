@@ -1,5 +1,6 @@
 #include "tools/kesmo-hub/HubService.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -47,9 +48,18 @@ void printHubVenue(std::ostream& out, const HubOptions& options,
         out << r.room.name << " tcp://" << host << ':' << r.port << '\n';
 }
 
-HubService::HubService(std::vector<HubRoom> rooms, std::ostream& log, hub::RoomEvents* next,
+std::string hubStateFolder(const HubOptions& options) {
+    if (!options.stateDir.empty())
+        return options.stateDir;
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/')
+        return std::string(state) + "/kesmo-hub";
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr ? home : ".") + "/.local/state/kesmo-hub";
+}
+
+HubService::HubService(std::vector<HubRoom> rooms, std::ostream& log, HubLog* venueLog,
                        hub::RoomTiming timing)
-    : m_config(std::move(rooms)), m_log(log), m_next(next) {
+    : m_config(std::move(rooms)), m_log(log), m_venueLog(venueLog) {
     for (const HubRoom& r : m_config)
         m_rooms.push_back(std::make_unique<hub::RoomLink>(r.room, this, timing));
 }
@@ -68,7 +78,7 @@ void HubService::stop() {
         room->stop();
 }
 
-std::vector<hub::RoomState> HubService::rooms() const {
+std::vector<hub::RoomState> HubService::states() const {
     std::vector<hub::RoomState> out;
     for (const auto& room : m_rooms)
         out.push_back(room->state());
@@ -82,6 +92,31 @@ std::vector<hub::RoomLink*> HubService::links() const {
     return out;
 }
 
+std::vector<RoomSnapshot> HubService::rooms() const {
+    std::vector<RoomSnapshot> out;
+    for (std::size_t i = 0; i < m_rooms.size(); ++i) {
+        const hub::RoomState s = m_rooms[i]->state();
+        RoomSnapshot r;
+        r.name = s.name;
+        r.device = s.address;
+        r.hubPort = m_config[i].port;
+        r.online = s.online;
+        r.sinceUnixMs = s.sinceUnixMs;
+        r.identityFlags = (s.perModeSystemBlocks ? 1u : 0u) | (s.storeAllowed ? 2u : 0u);
+        r.modeNumber = s.modeNumber;
+        r.modeName = s.modeName;
+        for (const hub::MasterState& m : s.masters)
+            r.masters.push_back({m.channel, m.volume, m.maximum, m.muted});
+        r.levels.assign(s.levels.begin(), s.levels.end());
+        r.clip.assign(s.clip.begin(), s.clip.end());
+        r.limit.assign(s.limit.begin(), s.limit.end());
+        r.stateVersion = s.stateVersion;
+        r.meterVersion = s.meterVersion;
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
 void HubService::say(const std::string& line) {
     std::lock_guard lock(m_logMutex);
     m_log << line << std::endl;
@@ -89,13 +124,14 @@ void HubService::say(const std::string& line) {
 
 void HubService::roomOnline(const std::string& room, bool online, std::int64_t unixMs) {
     say(room + (online ? ": online" : ": offline"));
-    if (m_next != nullptr)
-        m_next->roomOnline(room, online, unixMs);
+    if (m_venueLog != nullptr &&
+        !(online ? m_venueLog->roomOnline(room, unixMs) : m_venueLog->roomOffline(room, unixMs)))
+        say(room + ": the venue log could not store this");
 }
 
 void HubService::lampsLit(const std::string& room, int clips, int limits, std::int64_t unixMs) {
-    if (m_next != nullptr)
-        m_next->lampsLit(room, clips, limits, unixMs);
+    if (m_venueLog != nullptr && !m_venueLog->addMeterCounts(room, unixMs, clips, limits))
+        say(room + ": the venue log could not store the lamp counts");
 }
 
 } // namespace kesmo::hubapp

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "hub/RoomLink.h"
+#include "hublog/HubLog.h"
+#include "hubweb/RoomSnapshot.h"
 #include "tools/kesmo-hub/HubOptions.h"
 
 #include <iosfwd>
@@ -24,11 +26,14 @@ std::vector<HubRoom> readHubVenue(const HubOptions& options, std::string& error)
 // A venue file naming each room's port on the hub, which kesmo-cli venue reads as it is.
 void printHubVenue(std::ostream& out, const HubOptions& options, const std::vector<HubRoom>& rooms);
 
-// Every room's link for as long as the service runs; what happens is written to `log` a line
-// each, and passed on to `next` when given.
-class HubService final : public hub::RoomEvents {
+// The state folder: --state-dir, else $XDG_STATE_HOME/kesmo-hub, else ~/.local/state/kesmo-hub.
+std::string hubStateFolder(const HubOptions& options);
+
+// Every room's link for as long as the service runs: what happens is written to `log` a line
+// each and into the venue log when there is one; the rooms are the API's source.
+class HubService final : public hub::RoomEvents, public RoomSource {
 public:
-    HubService(std::vector<HubRoom> rooms, std::ostream& log, hub::RoomEvents* next = nullptr,
+    HubService(std::vector<HubRoom> rooms, std::ostream& log, HubLog* venueLog = nullptr,
                hub::RoomTiming timing = {});
     ~HubService() override;
     HubService(const HubService&) = delete;
@@ -36,8 +41,9 @@ public:
 
     void start();
     void stop();
-    std::vector<hub::RoomState> rooms() const;
+    std::vector<hub::RoomState> states() const;
     std::vector<hub::RoomLink*> links() const;
+    std::vector<RoomSnapshot> rooms() const override;
 
     void roomOnline(const std::string& room, bool online, std::int64_t unixMs) override;
     void lampsLit(const std::string& room, int clips, int limits, std::int64_t unixMs) override;
@@ -49,7 +55,7 @@ private:
     std::vector<std::unique_ptr<hub::RoomLink>> m_rooms;
     std::ostream& m_log;
     std::mutex m_logMutex;
-    hub::RoomEvents* m_next;
+    HubLog* m_venueLog;
 };
 
 } // namespace kesmo::hubapp

@@ -1,12 +1,20 @@
+#include "hublog/PrivateFiles.h"
+#include "hubweb/ApiServer.h"
+#include "hubweb/Pins.h"
 #include "tools/kesmo-hub/HubOptions.h"
 #include "tools/kesmo-hub/HubService.h"
 
 #include <csignal>
+#include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
+
+// About a year of a busy venue's events; the oldest go first.
+constexpr std::int64_t kLogRows = 1000000;
 
 // The service runs until SIGTERM (systemd's stop) or SIGINT.
 int waitForStop() {
@@ -55,10 +63,53 @@ int main(int argc, char** argv) {
         printHubVenue(std::cout, *options, rooms);
         return 0;
     }
-    HubService service(std::move(rooms), std::cerr);
+    const std::filesystem::path state = hubStateFolder(*options);
+    if (!kesmo::ensurePrivateFolder(state, &error)) {
+        std::cerr << "kesmo-hub: " << state.string() << ": " << error << "\n";
+        return 5;
+    }
+    const std::unique_ptr<kesmo::Pins> pins = kesmo::Pins::open(state / "pins", &error);
+    if (!pins) {
+        std::cerr << "kesmo-hub: " << error << "\n";
+        return 5;
+    }
+    if (!options->setPinRole.empty()) {
+        std::string pin;
+        std::getline(std::cin, pin);
+        if (!pin.empty() && pin.back() == '\r')
+            pin.pop_back();
+        if (!pins->setPin(*kesmo::roleFromName(options->setPinRole), pin, &error)) {
+            std::cerr << "kesmo-hub: " << error << "\n";
+            return 2;
+        }
+        std::cout << "the " << options->setPinRole << " PIN is set\n";
+        return 0;
+    }
+    const std::unique_ptr<kesmo::HubLog> log =
+        kesmo::HubLog::open(state / "log.sqlite", kLogRows, &error);
+    if (!log) {
+        std::cerr << "kesmo-hub: " << error << "\n";
+        return 5;
+    }
+
+    HubService service(std::move(rooms), std::cerr, log.get());
+    kesmo::ApiOptions api;
+    api.host = options->listenHost;
+    api.port = static_cast<unsigned short>(options->listenPort);
+    kesmo::ApiServer server(api, service, *pins, *log);
+    if (!server.start(&error)) {
+        std::cerr << "kesmo-hub: the API cannot listen on " << options->listenHost << ':'
+                  << options->listenPort << ": " << error << "\n";
+        return 5;
+    }
     service.start();
-    std::cerr << "kesmo-hub: " << service.rooms().size() << " rooms\n";
+    std::cerr << "kesmo-hub: " << service.states().size() << " rooms; the API on "
+              << options->listenHost << ':' << server.port() << std::endl;
+    if (!pins->hasPin(kesmo::Role::Staff) && !pins->hasPin(kesmo::Role::Technician))
+        std::cerr << "kesmo-hub: no PIN is set, so nobody can log in: kesmo-hub "
+                  << options->venueFile << " --set-pin staff" << std::endl;
     waitForStop();
+    server.stop();
     service.stop();
     return 0;
 }

@@ -1,0 +1,174 @@
+#include "model/Layout.h"
+#include "platform/Process.h"
+#include "tests/hub/RoomTestSupport.h"
+
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <spawn.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace kesmo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace layout;
+
+const std::string kHub = KESMO_HUB_PROGRAM;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The real kesmo-hub over two simulated rooms, its state in a scratch folder, reached with curl
+// as a front desk's browser would reach it.
+struct HubProgram : ::testing::Test {
+    SimDevice devices[2];
+    fs::path dir = fs::temp_directory_path() / ("kesmo-hub-program-" + std::to_string(::getpid()));
+    fs::path state = dir / "state";
+    fs::path venue = dir / "venue.txt";
+    pid_t pid = -1;
+    int apiPort = 0;
+
+    void SetUp() override {
+        fs::create_directories(dir);
+        std::ofstream(venue) << "# two rooms\nA101 " << devices[0].path() << "\nA102 "
+                             << devices[1].path() << "\n";
+        devices[1].engine.modifyState(
+            [](sim::DeviceState& s) { s.system[system::kMusicVolume] = 33; });
+    }
+    void TearDown() override {
+        stop();
+        fs::remove_all(dir);
+    }
+
+    ChildRun setPin(const std::string& role, const std::string& pin) {
+        return runChild(
+            "/bin/sh",
+            {"-c", "printf '%s\\n' \"$1\" | \"$2\" \"$3\" --state-dir \"$4\" --set-pin \"$5\"",
+             "sh", pin, kHub, venue.string(), state.string(), role},
+            std::chrono::seconds(30));
+    }
+
+    void start() {
+        const std::string err = (dir / "hub.err").string();
+        std::vector<std::string> args{kHub,           venue.string(), "--state-dir",
+                                      state.string(), "--listen",     "127.0.0.1:0"};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        const std::regex listening("the API on 127\\.0\\.0\\.1:([0-9]+)");
+        ASSERT_TRUE(eventually([&] {
+            std::smatch m;
+            const std::string text = readFile(err);
+            if (!std::regex_search(text, m, listening))
+                return false;
+            apiPort = std::stoi(m[1]);
+            return true;
+        })) << readFile(err);
+    }
+    int stop() {
+        if (pid <= 0)
+            return -1;
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    // curl's answer: the body, then the status on a line of its own.
+    std::pair<int, std::string> curl(const std::string& path, const std::string& body = {}) {
+        std::vector<std::string> args{"-s",
+                                      "-b",
+                                      (dir / "cookies").string(),
+                                      "-c",
+                                      (dir / "cookies").string(),
+                                      "-w",
+                                      "\n%{http_code}"};
+        if (!body.empty())
+            args.insert(args.end(), {"-H", "Content-Type: application/json", "--data", body});
+        args.push_back("http://127.0.0.1:" + std::to_string(apiPort) + path);
+        const ChildRun run = runChild(KESMO_CURL, args, std::chrono::seconds(30));
+        const std::size_t nl = run.out.rfind('\n');
+        if (nl == std::string::npos)
+            return {0, run.out + run.err};
+        return {std::atoi(run.out.c_str() + nl + 1), run.out.substr(0, nl)};
+    }
+    json rooms() {
+        const auto [status, body] = curl("/api/rooms");
+        return status == 200 ? json::parse(body, nullptr, false) : json();
+    }
+};
+
+TEST_F(HubProgram, TheFrontDeskSeesEveryRoomAfterLoggingInWithThePinSetBefore) {
+    const ChildRun set = setPin("staff", "4711");
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(fs::status(state).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(state / "pins").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(readFile(state / "pins").find("4711"), std::string::npos) << "stored hashed";
+
+    start();
+    EXPECT_EQ(curl("/api/rooms").first, 401) << "no token, no rooms";
+    EXPECT_EQ(curl("/api/login", R"({"pin":"1234"})").first, 401);
+    ASSERT_EQ(curl("/api/login", R"({"pin":"4711"})").first, 200);
+    ASSERT_TRUE(eventually([&] {
+        const json r = rooms();
+        return r.is_array() && r.size() == 2 && r[0]["online"] == true && r[1]["online"] == true;
+    }));
+    json r = rooms();
+    EXPECT_EQ(r[0]["name"], "A101");
+    EXPECT_EQ(r[1]["device"], devices[1].path());
+    EXPECT_EQ(r[1]["masters"][0]["channel"], "music");
+    EXPECT_EQ(r[1]["masters"][0]["volume"], 33);
+
+    // The wall panel of A101 turns its music down: the hub's next read shows it.
+    devices[0].engine.modifyState([](sim::DeviceState& s) { s.system[system::kMusicVolume] = 7; });
+    ASSERT_TRUE(eventually([&] { return rooms()[0]["masters"][0]["volume"] == 7; }));
+
+    const auto [status, body] = curl("/api/log?room=A102");
+    ASSERT_EQ(status, 200) << body;
+    const json log = json::parse(body, nullptr, false);
+    ASSERT_TRUE(log.is_array()) << body;
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const json& e) {
+        return e["kind"] == "online" && e["room"] == "A102";
+    })) << body;
+    EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const json& e) {
+        return e["room"] != "A102";
+    })) << body;
+    EXPECT_EQ(stop(), 0) << "SIGTERM ends the service cleanly";
+}
+
+TEST_F(HubProgram, APinThatCannotBeOneIsRefusedAndNothingIsStored) {
+    for (const char* pin : {"12", "12a4", "1234567890123"}) {
+        SCOPED_TRACE(pin);
+        const ChildRun set = setPin("technician", pin);
+        EXPECT_EQ(set.status, 2);
+        EXPECT_FALSE(fs::exists(state / "pins") && !readFile(state / "pins").empty());
+    }
+}
+
+} // namespace
+} // namespace kesmo::test
