@@ -1,22 +1,19 @@
 #include "model/Layout.h"
 #include "platform/Process.h"
 #include "tests/hub/RoomTestSupport.h"
+#include "tests/support/Spawn.h"
 
 #include <algorithm>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <regex>
-#include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace kesmo::test {
 namespace {
@@ -68,16 +65,8 @@ struct HubProgram : ::testing::Test {
         const std::string err = (dir / "hub.err").string();
         std::vector<std::string> args{kHub,           venue.string(), "--state-dir",
                                       state.string(), "--listen",     "127.0.0.1:0"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        pid = spawnLogged(args, err);
+        ASSERT_GT(pid, 0);
         const std::regex listening("the API on 127\\.0\\.0\\.1:([0-9]+)");
         ASSERT_TRUE(eventually([&] {
             std::smatch m;

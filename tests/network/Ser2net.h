@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/devicelink/LinkTestSupport.h"
+#include "tests/support/Spawn.h"
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -11,15 +12,12 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace kesmo::test {
 
@@ -101,18 +99,7 @@ public:
         const std::string pidFile = (m_dir / "ser2net.pid").string();
         const std::string configPath = config.string();
         std::vector<std::string> args{program, "-n", "-u", "-c", configPath, "-P", pidFile};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        m_pid = spawnLogged(args, log);
         EXPECT_GT(m_pid, 0) << "ser2net did not start";
         const bool up = m_pid > 0 && eventually([&] {
                             int status = 0;
