@@ -161,10 +161,8 @@ void RoomLink::run() {
             std::lock_guard lock(s.link.lock);
             const SystemBlock& sb = s.store.workingSystem;
             for (std::size_t i = 0; i < kMasters.size(); ++i) {
-                const std::uint8_t volume = sb.byte(masterVolumeOffset(kMasters[i].first));
-                next.masters[i] = {kMasters[i].second, volume & layout::system::kLevelMask,
-                                   sb.byte(masterMaxOffset(kMasters[i].first)),
-                                   (volume & layout::system::kMuteBit) != 0};
+                const MasterLevel level = masterLevel(sb, kMasters[i].first);
+                next.masters[i] = {kMasters[i].second, level.volume, level.maximum, level.muted};
             }
             next.modeNumber = sb.byte(layout::system::kCurrentMode);
             for (std::size_t i = 0; i < layout::image::kNameSize; ++i) {

@@ -1,5 +1,7 @@
 #include "model/ModeImage.h"
 
+#include <algorithm>
+
 namespace kesmo {
 
 using namespace layout;
@@ -33,6 +35,32 @@ void setMaxVolume(SystemBlock& sb, MasterChannel c, std::uint8_t maximum) {
     const std::size_t vol = masterVolumeOffset(c);
     if ((sb.byte(vol) & system::kLevelMask) > maximum)
         sb.setByte(vol, maximum);
+}
+
+MasterLevel masterLevel(const SystemBlock& sb, MasterChannel c) {
+    const std::uint8_t byte = sb.byte(masterVolumeOffset(c));
+    return {byte & system::kLevelMask, sb.byte(masterMaxOffset(c)), (byte & system::kMuteBit) != 0};
+}
+
+int moveMasterVolume(SystemBlock& sb, MasterChannel c, int position) {
+    const int volume = std::clamp(position, 0, static_cast<int>(sb.byte(masterMaxOffset(c))));
+    sb.setByte(masterVolumeOffset(c), static_cast<std::uint8_t>(volume & system::kLevelMask));
+    return volume & system::kLevelMask;
+}
+
+void setMasterMute(SystemBlock& sb, MasterChannel c, bool muted) {
+    const std::size_t at = masterVolumeOffset(c);
+    const auto level = static_cast<std::uint8_t>(sb.byte(at) & system::kLevelMask);
+    sb.setByte(at, static_cast<std::uint8_t>(level | (muted ? system::kMuteBit : 0)));
+}
+
+bool followMasterMaximum(SystemBlock& sb, MasterChannel c) {
+    const std::uint8_t maximum = sb.byte(masterMaxOffset(c));
+    const std::size_t at = masterVolumeOffset(c);
+    if ((sb.byte(at) & system::kLevelMask) <= maximum)
+        return false;
+    sb.setByte(at, maximum);
+    return true;
 }
 
 ParamStore& paramStore() {

@@ -238,6 +238,22 @@ std::size_t masterMaxOffset(MasterChannel c);
 // also clears its mute bit.
 void setMaxVolume(SystemBlock& sb, MasterChannel c, std::uint8_t maximum);
 
+// The top bar's rules for a master volume, shared by every program that shows one.
+struct MasterLevel {
+    int volume = 0;
+    int maximum = 0;
+    bool muted = false;
+};
+MasterLevel masterLevel(const SystemBlock& sb, MasterChannel c);
+// Moving the volume writes the whole byte, so it also unmutes; a position above the maximum
+// stops at the maximum. Returns the volume written.
+int moveMasterVolume(SystemBlock& sb, MasterChannel c, int position);
+// Mute on or off, the volume kept.
+void setMasterMute(SystemBlock& sb, MasterChannel c, bool muted);
+// After the maximum was lowered elsewhere: a volume above it comes down to it (unmuted).
+// True when the volume changed.
+bool followMasterMaximum(SystemBlock& sb, MasterChannel c);
+
 // Every copy of the model the program keeps.
 class ParamStore {
 public:

@@ -1,5 +1,6 @@
 #include "shell/KesmoDlg.h"
 
+#include "connection/DiscoveredPorts.h"
 #include "controls/BitButton.h"
 #include "controls/BitmapSlider.h"
 #include "controls/DialogSeam.h"
@@ -50,9 +51,9 @@ namespace kesmo {
 namespace sb = layout::system;
 
 const std::array<KesmoDlg::Volume, 3> KesmoDlg::kVolumes{{
-    {3820, 3810, 4000, sb::kMusicVolume, sb::kMusicMaxVolume},
-    {3821, 3811, 4002, sb::kMicVolume, sb::kMicMaxVolume},
-    {3822, 3812, 4001, sb::kEffectVolume, sb::kEffectMaxVolume},
+    {3820, 3810, 4000, MasterChannel::Music},
+    {3821, 3811, 4002, MasterChannel::Mic},
+    {3822, 3812, 4001, MasterChannel::Effect},
 }};
 
 namespace {
@@ -63,7 +64,6 @@ constexpr int kMusicVolumeCaption = 3800, kMicVolumeCaption = 3801, kEffectVolum
 constexpr int kPageModeCombo = 1025, kProgramLabel = 3830, kConnectButton = 3831,
               kLanguageButton = 3832, kTabControl = 1028;
 constexpr int kMaxVolume = 84, kMaxEffectVolume = 70;
-constexpr std::uint8_t kMuteBit = 0x80, kLevelBits = 0x7F;
 constexpr int kSystemTab = 9;
 // Below this screen size the window scrolls.
 constexpr QSize kDesignScreen{1366, 768};
@@ -90,30 +90,6 @@ protected:
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawPixmap(rect(), skinBitmap(bitmap::kMainBackground));
     }
-};
-
-// Ports from discovery (named ports, empty names dropped) and the CH9326 bridges.
-// A port named on the command line goes first.
-class DiscoveredPorts final : public PortCandidates {
-public:
-    explicit DiscoveredPorts(std::string preferred) : m_preferred(std::move(preferred)) {}
-    std::vector<std::string> serialPorts() override {
-        std::vector<std::string> names;
-        if (!m_preferred.empty())
-            names.push_back(m_preferred);
-        for (const PortEntry& entry : discoverPorts(false))
-            if (!entry.portName.empty() && entry.portName != m_preferred)
-                names.push_back(entry.portName);
-        return names;
-    }
-    std::vector<std::string> usbPaths() override {
-        std::vector<std::string> paths;
-        UsbPort::enumerate(paths);
-        return paths;
-    }
-
-private:
-    std::string m_preferred;
 };
 
 QWidget* topBarControl(const ControlTemplate& c, QWidget* parent) {
@@ -375,24 +351,18 @@ void KesmoDlg::refreshAll() {
 void KesmoDlg::refreshTopBar() {
     const SystemBlock& system = store().workingSystem;
     for (const Volume& v : kVolumes) {
-        const std::uint8_t byte = system.byte(v.level);
-        control<BitmapSlider>(v.slider)->setPos(byte & kLevelBits);
-        control<Edit_Static>(v.label)->setValue(byte & kLevelBits);
-        control<BitButton>(v.mute)->setDown((byte & kMuteBit) != 0);
+        const MasterLevel level = masterLevel(system, v.channel);
+        control<BitmapSlider>(v.slider)->setPos(level.volume);
+        control<Edit_Static>(v.label)->setValue(level.volume);
+        control<BitButton>(v.mute)->setDown(level.muted);
     }
 }
 
 void KesmoDlg::volumeMoved(const Volume& v, int position) {
-    SystemBlock& system = store().workingSystem;
-    const int maximum = system.byte(v.maximum);
-    auto* slider = control<BitmapSlider>(v.slider);
-    if (position > maximum) {
-        position = maximum;
-        slider->setPos(position);
-    }
-    control<Edit_Static>(v.label)->setValue(position);
-    // The whole byte: a moved slider also unmutes.
-    system.setByte(v.level, static_cast<std::uint8_t>(position));
+    const int volume = moveMasterVolume(store().workingSystem, v.channel, position);
+    if (volume != position)
+        control<BitmapSlider>(v.slider)->setPos(volume);
+    control<Edit_Static>(v.label)->setValue(volume);
     control<BitButton>(v.mute)->setDown(false);
 }
 
@@ -400,20 +370,16 @@ void KesmoDlg::muteClicked(const Volume& v) {
     auto* mute = control<BitButton>(v.mute);
     const bool muted = !mute->down();
     mute->setDown(muted);
-    SystemBlock& system = store().workingSystem;
-    const std::uint8_t level = system.byte(v.level) & kLevelBits;
-    system.setByte(v.level, static_cast<std::uint8_t>(level | (muted ? kMuteBit : 0)));
+    setMasterMute(store().workingSystem, v.channel, muted);
 }
 
 void KesmoDlg::maximumLowered(int channel) {
     if (channel < 0 || channel >= static_cast<int>(kVolumes.size()))
         return;
     const Volume& v = kVolumes[static_cast<std::size_t>(channel)];
-    SystemBlock& system = store().workingSystem;
-    const int maximum = system.byte(v.maximum);
-    if ((system.byte(v.level) & kLevelBits) <= maximum)
+    if (!followMasterMaximum(store().workingSystem, v.channel))
         return;
-    system.setByte(v.level, static_cast<std::uint8_t>(maximum));
+    const int maximum = masterLevel(store().workingSystem, v.channel).volume;
     control<BitmapSlider>(v.slider)->setPos(maximum);
     control<Edit_Static>(v.label)->setValue(maximum);
     control<BitButton>(v.mute)->setDown(false);

@@ -150,7 +150,7 @@ protected:
 private:
     struct Volume {
         int slider, label, mute;
-        std::size_t level, maximum; // system block offsets
+        MasterChannel channel;
     };
     static const std::array<Volume, 3> kVolumes; // music, mic, effect
 

@@ -28,6 +28,12 @@ struct EightRooms : ::testing::Test {
                         static_cast<std::uint8_t>(c < name.size() ? name[c] : ' ');
                 s.system[system::kMusicVolume] = static_cast<std::uint8_t>(10 + i);
             });
+            // Quiet meters, no lamp lit, until a test lights one.
+            sim::MeterBytes quiet{};
+            quiet.fill(120);
+            devices[i].engine.setMeterLevels(quiet);
+            quiet.fill(200);
+            devices[i].engine.setMeterLimits(quiet);
             rooms.push_back(std::make_unique<hub::RoomLink>(
                 VenueRoom{roomName(i), devices[i].path(), static_cast<int>(i + 1)}, &events,
                 quickTiming()));
@@ -80,6 +86,7 @@ TEST_F(EightRooms, AChangeBehindTheHubsBackShowsInThatRoomAlone) {
 
 TEST_F(EightRooms, ClipAndLimitLampsAreCountedOnceEachTimeTheyLight) {
     ASSERT_TRUE(eventually([&] { return rooms[0]->state().meterVersion > 0; }));
+    ASSERT_EQ(events.clips("room-1") + events.limits("room-1"), 0);
     sim::MeterBytes levels{};
     levels.fill(120);
     levels[2] = 200; // Mic A clips
@@ -95,10 +102,14 @@ TEST_F(EightRooms, ClipAndLimitLampsAreCountedOnceEachTimeTheyLight) {
     const hub::RoomState s = rooms[0]->state();
     EXPECT_FALSE(s.clip[0]);
     EXPECT_FALSE(s.limit[0]);
-    ASSERT_TRUE(eventually([&] { return events.clips("room-1") >= 1; }));
+    ASSERT_TRUE(
+        eventually([&] { return events.clips("room-1") >= 1 && events.limits("room-1") >= 1; }));
+    // More polls with the lamps still lit count nothing more.
+    devices[0].engine.clearFrames();
+    ASSERT_TRUE(eventually(
+        [&] { return devices[0].engine.count(12) >= 3 && devices[0].engine.count(24) >= 3; }));
     EXPECT_EQ(events.clips("room-1"), 1) << "a lamp that stays lit counts once";
     EXPECT_EQ(events.limits("room-1"), 1);
-    EXPECT_EQ(events.clips("room-2"), 0);
 }
 
 } // namespace

@@ -110,6 +110,57 @@ TEST(SystemBlock, LoweringAMaximumClampsTheMasterVolumeAndClearsItsMute) {
     EXPECT_EQ(sb->byte(system::kMusicVolume), 0);
 }
 
+TEST(SystemBlock, TheTopBarsRulesForAMasterVolume) {
+    // Each row starts from the music volume byte and maximum, does one thing, and says what the
+    // byte holds after it.
+    enum class Act { Move, Mute, Unmute, Follow };
+    const struct {
+        const char* what;
+        std::uint8_t byte, maximum;
+        Act act;
+        int position;
+        std::uint8_t after;
+        int returned; // the volume written, or whether the volume followed
+    } cases[] = {
+        {"a move writes the volume", 20, 84, Act::Move, 50, 50, 50},
+        {"a move unmutes", 0x80 | 20, 84, Act::Move, 30, 30, 30},
+        {"a move stops at the maximum", 20, 40, Act::Move, 70, 40, 40},
+        {"a move below zero is zero", 20, 40, Act::Move, -5, 0, 0},
+        {"mute keeps the volume", 33, 84, Act::Mute, 0, 0x80 | 33, 0},
+        {"unmute keeps the volume", 0x80 | 33, 84, Act::Unmute, 0, 33, 0},
+        {"a volume above a lowered maximum follows it, unmuted", 0x80 | 60, 40, Act::Follow, 0, 40,
+         1},
+        {"a volume under the maximum stays, muted or not", 0x80 | 30, 40, Act::Follow, 0, 0x80 | 30,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto sb = std::make_unique<SystemBlock>();
+        sb->setByte(system::kMusicVolume, c.byte);
+        sb->setByte(system::kMusicMaxVolume, c.maximum);
+        int returned = 0;
+        switch (c.act) {
+        case Act::Move:
+            returned = moveMasterVolume(*sb, MasterChannel::Music, c.position);
+            break;
+        case Act::Mute:
+        case Act::Unmute:
+            setMasterMute(*sb, MasterChannel::Music, c.act == Act::Mute);
+            break;
+        case Act::Follow:
+            returned = followMasterMaximum(*sb, MasterChannel::Music) ? 1 : 0;
+            break;
+        }
+        EXPECT_EQ(sb->byte(system::kMusicVolume), c.after);
+        EXPECT_EQ(returned, c.returned);
+        const MasterLevel level = masterLevel(*sb, MasterChannel::Music);
+        EXPECT_EQ(level.volume, c.after & 0x7F);
+        EXPECT_EQ(level.muted, (c.after & 0x80) != 0);
+        EXPECT_EQ(level.maximum, c.maximum);
+        EXPECT_EQ(sb->byte(system::kMicVolume), 0) << "another channel is left alone";
+    }
+}
+
 TEST_F(StoreTest, OutputLinkCopyKeepsTheRightChannelsMuteAndDelay) {
     for (std::size_t i = 0; i < kModeImageSize; ++i)
         store->working.setByte(i, static_cast<std::uint8_t>(i * 7 + 3));

@@ -1,6 +1,7 @@
 #include "tools/kesmo-cli/DeviceCommands.h"
 
 #include "connection/ConnectionControl.h"
+#include "connection/DiscoveredPorts.h"
 #include "connection/MessageQueue.h"
 #include "devicelink/Delivery.h"
 #include "devicelink/ExchangeTime.h"
@@ -87,40 +88,11 @@ private:
     std::function<ExpectedTimes(int)> m_expectedTimes;
 };
 
-// --port P alone, or the candidates in Connect's order.
-class CliCandidates final : public PortCandidates {
-public:
-    explicit CliCandidates(const Options& options) : m_options(options) {}
-    std::vector<std::string> serialPorts() override {
-        if (!m_options.port.empty())
-            return {m_options.port};
-        std::vector<std::string> names;
-        for (const PortEntry& entry : discoveredSerialPorts())
-            names.push_back(entry.portName);
-        return names;
-    }
-    std::vector<std::string> usbPaths() override {
-        if (!m_options.port.empty())
-            return {};
-        return discoveredUsbPaths();
-    }
-
-    static std::vector<PortEntry> discoveredSerialPorts() {
-        const DeviceEnvironment& env = deviceEnvironment();
-        return env.serialPorts ? env.serialPorts() : discoverPorts(false);
-    }
-    static std::vector<std::string> discoveredUsbPaths() {
-        const DeviceEnvironment& env = deviceEnvironment();
-        if (env.usbPaths)
-            return env.usbPaths();
-        std::vector<std::string> paths;
-        UsbPort::enumerate(paths);
-        return paths;
-    }
-
-private:
-    const Options& m_options;
-};
+// --port P alone, or the candidates in Connect's order, from the test seams when they are set.
+DiscoveredPorts cliCandidates(const Options& options) {
+    const DeviceEnvironment& env = deviceEnvironment();
+    return DiscoveredPorts(options.port, true, {env.serialPorts, env.usbPaths});
+}
 
 // The serial transport, with every port behind a tracing relay when --trace asks for it.
 class CliSerial final : public LinkPort {
@@ -197,7 +169,7 @@ std::string addressOf(const ByteWrite& w) {
 class DeviceSession {
 public:
     explicit DeviceSession(Invocation& inv)
-        : m_inv(inv), m_ui(inv), m_candidates(inv.options),
+        : m_inv(inv), m_ui(inv), m_candidates(cliCandidates(inv.options)),
           m_port(std::make_unique<SerialPort>(
               *m_command, deviceEnvironment().clock ? *deviceEnvironment().clock : steadyClock(),
               &m_ui)),
@@ -326,7 +298,7 @@ private:
     Invocation& m_inv;
     ConsoleUi m_ui;
     MessageQueue m_queue;
-    CliCandidates m_candidates;
+    DiscoveredPorts m_candidates;
     std::unique_ptr<ParamStore> m_store = std::make_unique<ParamStore>();
     std::unique_ptr<LinkState> m_link = std::make_unique<LinkState>();
     std::unique_ptr<kesmo::Command> m_command = std::make_unique<kesmo::Command>(*m_store, *m_link);
@@ -367,10 +339,11 @@ int checkFile(Invocation& inv, bool (*parse)(const std::vector<std::uint8_t>&, P
 int runPorts(Invocation& inv) {
     if (!inv.operands.empty())
         return usageError(inv, "expects no operands");
-    for (const PortEntry& entry : CliCandidates::discoveredSerialPorts())
+    const DiscoveredPorts candidates = cliCandidates(inv.options);
+    for (const PortEntry& entry : candidates.discoveredSerial())
         inv.out << entry.portName << "\t" << entry.friendlyName << "\t" << (entry.usb ? 1 : 0)
                 << "\n";
-    for (const std::string& path : CliCandidates::discoveredUsbPaths())
+    for (const std::string& path : candidates.discoveredUsb())
         inv.out << path << "\tCH9326 USB bridge\t1\n";
     return kExitDone;
 }
