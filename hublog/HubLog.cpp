@@ -122,8 +122,10 @@ std::unique_ptr<HubLog> HubLog::open(const std::filesystem::path& path, std::int
     const std::int64_t version = scalar(db, "PRAGMA user_version");
     if (version < 0)
         return fail(path.string() + " is not a log", db);
-    if (version > schemaVersion)
+    if (version > schemaVersion) {
+        sqlite3_close(db);
         return fail(path.string() + " was written by a newer kesmo-hub", nullptr);
+    }
     if (!exec(db, "BEGIN IMMEDIATE"))
         return fail("cannot write " + path.string(), db);
     if (!exec(db, createSchema) || !exec(db, "PRAGMA user_version=1") || !exec(db, "COMMIT")) {

@@ -35,8 +35,11 @@ class TestRooms final : public RoomSource {
 public:
     std::vector<RoomSnapshot> rooms() const override {
         std::lock_guard lock(m_mutex);
+        ++m_reads;
         return m_rooms;
     }
+    // How often the server has read the rooms: a read after a change has seen it.
+    int reads() const { return m_reads; }
     void set(std::vector<RoomSnapshot> rooms) {
         std::lock_guard lock(m_mutex);
         m_rooms = std::move(rooms);
@@ -48,6 +51,7 @@ public:
 
 private:
     mutable std::mutex m_mutex;
+    mutable std::atomic<int> m_reads{0};
     std::vector<RoomSnapshot> m_rooms;
 };
 
@@ -278,14 +282,17 @@ protected:
 
     std::string origin() const { return "http://127.0.0.1:" + std::to_string(m_port); }
 
-    // Waits for the server's own count of live clients; the guard fails a hung case.
-    bool liveClientsBecome(std::size_t n) {
-        for (int i = 0; i < 200000; ++i) {
-            if (m_server->liveClients() == n)
+    // Waits for what the server's thread does; a bounded number of looks fails a hung case.
+    static bool until(const std::function<bool()>& done) {
+        for (int i = 0; i < 2'000'000; ++i) {
+            if (done())
                 return true;
             std::this_thread::yield();
         }
         return false;
+    }
+    bool liveClientsBecome(std::size_t n) {
+        return until([&] { return m_server->liveClients() == n; });
     }
 
     static ScratchFolder* s_pinFolder;
@@ -526,13 +533,17 @@ TEST_F(ApiServerTest, ChangesFasterThanTheIntervalCoalesceToTheLatest) {
     LiveClient live;
     ASSERT_EQ(live.open(m_port, login(), origin()), 101U);
     ASSERT_EQ(live.until("房间 2", 1).size(), 2U);
-    // A hundred changes within one interval: the clock stands still meanwhile.
-    for (int i = 1; i <= 100; ++i)
+    // A hundred changes within one interval, the clock standing still, each seen by the
+    // server's reading of the rooms before the next.
+    for (int i = 1; i <= 100; ++i) {
         for (std::size_t r = 0; r < 2; ++r)
             m_rooms.change(r, [i](RoomSnapshot& s) {
                 s.masters[0].volume = i;
                 s.stateVersion = 1 + static_cast<std::uint64_t>(i);
             });
+        const int read = m_rooms.reads();
+        ASSERT_TRUE(until([&] { return m_rooms.reads() >= read + 2; })) << i;
+    }
     m_clock += 100;
     std::vector<json> seen = live.until("Room 1", 101);
     const auto rest = live.until("房间 2", 101);
