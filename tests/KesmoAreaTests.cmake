@@ -38,11 +38,12 @@ function(kesmo_tests_check_later folder)
     endif()
 endfunction()
 
-# kesmo_area_tests(LIBS libs... [QT] [LABELS l...] [EXCLUDE files...] [POSIX files...]): one test
-# executable per test_*.cpp here but the excluded ones. POSIX files are not built for Windows;
-# test_win32_*.cpp files only for Windows.
+# kesmo_area_tests(LIBS libs... [QT] [LABELS l...] [EXCLUDE files...] [POSIX files...]
+# [WINDOWS files...]): one test executable per test_*.cpp here but the excluded ones. POSIX files
+# are not built for Windows; test_win32_*.cpp files only for Windows. When WINDOWS names files,
+# a Windows build builds those alone.
 function(kesmo_area_tests)
-    cmake_parse_arguments(A "QT" "" "LIBS;LABELS;EXCLUDE;POSIX" ${ARGN})
+    cmake_parse_arguments(A "QT" "" "LIBS;LABELS;EXCLUDE;POSIX;WINDOWS" ${ARGN})
     set(qt "")
     if(A_QT)
         set(qt QT)
@@ -61,7 +62,7 @@ function(kesmo_area_tests)
         if(file IN_LIST A_EXCLUDE)
             continue()
         endif()
-        if(WIN32 AND file IN_LIST A_POSIX)
+        if(WIN32 AND (file IN_LIST A_POSIX OR (A_WINDOWS AND NOT file IN_LIST A_WINDOWS)))
             continue()
         endif()
         if(NOT WIN32 AND file MATCHES "^test_win32_")
