@@ -72,3 +72,16 @@ function(kesmo_area_tests)
         kesmo_add_test(${area}_${name} SOURCES ${src} LIBS ${A_LIBS} ${qt} LABELS ${area} ${A_LABELS})
     endforeach()
 endfunction()
+
+# kesmo_wine_host_tools(): the Linux build in KESMO_HOST_TOOLS that the Wine end-to-end tests
+# take the simulator, the reference kesmo-cli and the modem-line library from.
+function(kesmo_wine_host_tools)
+    set(KESMO_HOST_TOOLS "" CACHE PATH "A Linux build tree with kesmo-sim, kesmo-cli and kesmo_wine_shim")
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    foreach(tool sim/kesmo-sim tools/kesmo-cli/kesmo-cli tests/wine/kesmo_wine_shim.so)
+        if(NOT EXISTS "${KESMO_HOST_TOOLS}/${tool}")
+            message(FATAL_ERROR "${folder}: needs ${tool} of a Linux build in KESMO_HOST_TOOLS "
+                                "('${KESMO_HOST_TOOLS}'); scripts/windows builds one")
+        endif()
+    endforeach()
+endfunction()
