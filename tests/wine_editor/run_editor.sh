@@ -23,11 +23,14 @@ until_true() {
     done
 }
 
-# An X server of its own: the display number comes back on a descriptor.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-until_true 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(cat "$work/display")
+# The X server of the Wine session (scripts/windows starts one for it: the session's desktop
+# process keeps the display it was started with), or one of its own when the session has none.
+if [ -z "${DISPLAY:-}" ]; then
+    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    pids+=($!)
+    until_true 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=:$(cat "$work/display")
+fi
 
 # editor LANGUAGE [EXE]: kesmo.exe on COMn; its process in $editor.
 editor() {
