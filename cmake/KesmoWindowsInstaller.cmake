@@ -21,6 +21,8 @@ foreach(icon ${icons})
 endforeach()
 
 set(stage ${PROJECT_BINARY_DIR}/installer/stage)
+# The stage is laid out quietly; installer/files.nsh lists what it holds.
+set(CMAKE_INSTALL_MESSAGE NEVER)
 set(KESMO_INSTALLER ${KESMO_INSTALLER_DIR}/kesmo-setup-${PROJECT_VERSION}.exe)
 add_custom_command(
     OUTPUT ${KESMO_INSTALLER}
