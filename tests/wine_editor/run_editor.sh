@@ -24,7 +24,8 @@ until_true() {
 }
 
 # The X server of the Wine session (scripts/windows starts one for it: the session's desktop
-# process keeps the display it was started with), or one of its own when the session has none.
+# process keeps the display it was started with), or one of its own, which serves only when no
+# session runs yet: one started without a display shows no window on it.
 if [ -z "${DISPLAY:-}" ]; then
     Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     pids+=($!)
@@ -106,9 +107,9 @@ installer)
     read_out
     close "$unix/kesmo.exe"
     wine "$unix/uninstall.exe" /S </dev/null >/dev/null 2>&1 || fail "the uninstaller failed"
-    # The silent uninstaller goes on in a copy of itself; its work is done when the folder goes.
-    until_true 30 test ! -e "$unix" || fail "left behind: $(find "$unix" | head)"
-    [ ! -e "$menu" ] || fail "the Start-menu entry stayed"
+    # The silent uninstaller goes on in a copy of itself, after the first has returned.
+    gone() { [ ! -e "$unix" ] && [ ! -e "$menu" ]; }
+    until_true 30 gone || fail "left behind: $(find "$unix" "$menu" 2>/dev/null | head)"
     ;;
 *)
     fail "no case $case"
