@@ -32,6 +32,14 @@ function(kesmo_add_test name)
     set(env "")
     if(T_QT)
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
+        if(WIN32)
+            # Wine hands no QT_ variable to a Windows program; it passes WINEQT_ ones on without
+            # their WINE. Qt's messages go to stderr rather than to a debugger. Qt's DLLs load
+            # from its own folder, where it finds its plugins.
+            list(APPEND env WINEQT_QPA_PLATFORM=offscreen WINEQT_FORCE_STDERR_LOGGING=1
+                 "WINEQT_QPA_FONTDIR=Z:${KESMO_WINDOWS_TEST_FONTS}"
+                 "WINEPATH=${KESMO_WINDOWS_WINEPATH}")
+        endif()
     endif()
     if(env)
         set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")

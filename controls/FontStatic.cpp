@@ -1,6 +1,7 @@
 #include "controls/FontStatic.h"
 
 #include <QPainter>
+#include <QStringList>
 
 namespace kesmo {
 
@@ -36,8 +37,10 @@ void FontStatic::setFontHeight(int pixels) {
 
 void FontStatic::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    // Arial resolves to the metric-compatible Liberation Sans where Arial is not installed.
-    QFont font(QStringLiteral("Arial"));
+    // Arial resolves to the metric-compatible Liberation Sans where Arial is not installed; a
+    // system that does not alias the one to the other (Wine's) is given the other by name.
+    QFont font;
+    font.setFamilies(QStringList{QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
     font.setPixelSize(m_fontHeight);
     font.setWeight(QFont::Normal);
     painter.setFont(font);

@@ -19,8 +19,10 @@ QFont dialogFont(const QString& family, int pointSize) {
     QFont font;
     const bool substitute = family.compare(QLatin1String("Arial"), Qt::CaseInsensitive) == 0 ||
                             family.compare(QLatin1String("System"), Qt::CaseInsensitive) == 0;
+    // Where Liberation Sans is missing (Windows), Arial, whose metrics it copies; Chinese then
+    // comes from the system's own CJK fonts.
     font.setFamilies(QStringList{substitute ? QStringLiteral("Liberation Sans") : family,
-                                 QStringLiteral("WenQuanYi Micro Hei")});
+                                 QStringLiteral("Arial"), QStringLiteral("WenQuanYi Micro Hei")});
     font.setPixelSize(mulDiv(pointSize, 96, 72));
     return font;
 }

@@ -74,8 +74,8 @@ QImage brushedMetal(QSize size, const QColor& top, const QColor& bottom, double 
 
 QFont skinFont(int pixelSize, bool bold = false) {
     QFont font;
-    font.setFamilies(
-        QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("WenQuanYi Micro Hei")});
+    font.setFamilies(QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                 QStringLiteral("WenQuanYi Micro Hei")});
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     font.setHintingPreference(QFont::PreferFullHinting);

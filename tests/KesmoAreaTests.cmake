@@ -38,11 +38,12 @@ function(kesmo_tests_check_later folder)
     endif()
 endfunction()
 
-# kesmo_area_tests(LIBS libs... [QT] [LABELS l...] [EXCLUDE files...] [POSIX files...]): one test
-# executable per test_*.cpp here but the excluded ones. POSIX files are not built for Windows;
-# test_win32_*.cpp files only for Windows.
+# kesmo_area_tests(LIBS libs... [QT] [LABELS l...] [EXCLUDE files...] [POSIX files...]
+# [WINDOWS files...]): one test executable per test_*.cpp here but the excluded ones. POSIX files
+# are not built for Windows; test_win32_*.cpp files only for Windows. When WINDOWS names files,
+# a Windows build builds those alone.
 function(kesmo_area_tests)
-    cmake_parse_arguments(A "QT" "" "LIBS;LABELS;EXCLUDE;POSIX" ${ARGN})
+    cmake_parse_arguments(A "QT" "" "LIBS;LABELS;EXCLUDE;POSIX;WINDOWS" ${ARGN})
     set(qt "")
     if(A_QT)
         set(qt QT)
@@ -61,7 +62,7 @@ function(kesmo_area_tests)
         if(file IN_LIST A_EXCLUDE)
             continue()
         endif()
-        if(WIN32 AND file IN_LIST A_POSIX)
+        if(WIN32 AND (file IN_LIST A_POSIX OR (A_WINDOWS AND NOT file IN_LIST A_WINDOWS)))
             continue()
         endif()
         if(NOT WIN32 AND file MATCHES "^test_win32_")
@@ -69,5 +70,18 @@ function(kesmo_area_tests)
         endif()
         get_filename_component(name ${src} NAME_WE)
         kesmo_add_test(${area}_${name} SOURCES ${src} LIBS ${A_LIBS} ${qt} LABELS ${area} ${A_LABELS})
+    endforeach()
+endfunction()
+
+# kesmo_wine_host_tools(): the Linux build in KESMO_HOST_TOOLS that the Wine end-to-end tests
+# take the simulator, the reference kesmo-cli and the modem-line library from.
+function(kesmo_wine_host_tools)
+    set(KESMO_HOST_TOOLS "" CACHE PATH "A Linux build tree with kesmo-sim, kesmo-cli and kesmo_wine_shim")
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    foreach(tool sim/kesmo-sim tools/kesmo-cli/kesmo-cli tests/wine/kesmo_wine_shim.so)
+        if(NOT EXISTS "${KESMO_HOST_TOOLS}/${tool}")
+            message(FATAL_ERROR "${folder}: needs ${tool} of a Linux build in KESMO_HOST_TOOLS "
+                                "('${KESMO_HOST_TOOLS}'); scripts/windows builds one")
+        endif()
     endforeach()
 endfunction()

@@ -4,6 +4,7 @@
 #include "devicelink/SerialPort.h"
 #include "sim/Engine.h"
 #include "sim/PtyHost.h"
+#include "tests/connection/PortDoubles.h"
 #include "tests/devicelink/LinkTestSupport.h"
 
 #include <chrono>
@@ -105,32 +106,6 @@ private:
     std::mutex m_mutex;
     std::deque<Posted> m_queue;
 };
-
-class ListCandidates final : public PortCandidates {
-public:
-    std::vector<std::string> serialPorts() override { return serial; }
-    std::vector<std::string> usbPaths() override { return usb; }
-    std::vector<std::string> serial, usb;
-};
-
-// Real time, except that the pacing pauses after bulk and long writes are skipped: the
-// simulator needs no time to store what it was sent.
-class NoPauseClock final : public Clock {
-public:
-    TimePoint now() const override { return steadyClock().now(); }
-    void sleep(Duration d) override {
-        if (d < Duration{1000})
-            steadyClock().sleep(d);
-    }
-    WaitResult wait(Waiter& waiter, Duration timeout) override {
-        return steadyClock().wait(waiter, timeout);
-    }
-};
-
-inline Clock& noPauseClock() {
-    static NoPauseClock clock;
-    return clock;
-}
 
 // A serial transport whose clock is chosen per port, so that a silent port runs its retries
 // in virtual time while a live one keeps real time for its replies.

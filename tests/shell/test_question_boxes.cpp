@@ -1,6 +1,6 @@
 #include "controls/DialogSeam.h"
 #include "shell/ShellTexts.h"
-#include "tests/shell/ShellTestSupport.h"
+#include "tests/shell/WindowTestSupport.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "pages/PageDlg.h"
 #include "shell/TabKeys.h"
 #include "tests/controls/ShotSupport.h"
-#include "tests/shell/ShellTestSupport.h"
+#include "tests/shell/WindowTestSupport.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>

@@ -1,6 +1,6 @@
 #include "controls/EnTabCtrl.h"
 #include "pages/PageDlg.h"
-#include "tests/shell/ShellTestSupport.h"
+#include "tests/shell/WindowTestSupport.h"
 
 #include <QImage>
 #include <QScrollBar>

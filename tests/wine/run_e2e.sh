@@ -5,52 +5,16 @@
 # simulator, is the reference the Windows program's files and outputs must equal.
 set -euo pipefail
 case=$1 host=$2 exe=$3 ports=$4
-sim=$host/sim/kesmo-sim
 cli=$host/tools/kesmo-cli/kesmo-cli
-shim=$host/tests/wine/kesmo_wine_shim.so
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-com=
-for n in 1 2 3 4 5 6 7 8; do
-    exec {lock}>"$ports/com$n.lock"
-    if flock -n "$lock"; then
-        com=$n
-        break
-    fi
-    exec {lock}>&-
-done
-[ -n "$com" ] || fail "no free COM port"
-
-# start NAME ARGS...: a simulator; its pseudo-terminal in ${NAME}_pty.
-start() {
-    local name=$1
-    shift
-    mkfifo "$work/$name.fifo"
-    "$sim" "$@" >"$work/$name.fifo" 2>"$work/$name.log" &
-    pids+=($!)
-    local fd
-    exec {fd}<"$work/$name.fifo"
-    local pty
-    read -r -t 10 -u "$fd" pty || fail "$name: the simulator gave no terminal"
-    printf -v "${name}_pty" '%s' "$pty"
-}
+. "$(dirname "$0")/harness.sh"
 
 # win OUT ARGS...: kesmo-cli.exe through COMn in the work folder; its exit status in $status.
+port=(--port "COM$com")
 win() {
     local out=$1
     shift
     status=0
-    (cd "$work/win" && LD_PRELOAD=$shim wine "$exe" --quiet --port "COM$com" "$@" \
+    (cd "$work/win" && LD_PRELOAD=$shim wine "$exe" --quiet "${port[@]}" "$@" \
         </dev/null >"$work/$out.out" 2>"$work/$out.err") || status=$?
     # The C library of Windows ends lines with CR LF.
     sed -i 's/\r$//' "$work/$out.out" "$work/$out.err"
@@ -131,6 +95,22 @@ dump)
     expect_status 0 dumpWin
     [ -s "$work/dumpWin.out" ] || fail "dump printed nothing"
     same "$work/dumpWin.out" "$work/dumpLin.out"
+    ;;
+ports)
+    # No --port: KESMO_PORTS names the port, as technicians' scripts do.
+    start dut
+    ln -sfn "$dut_pty" "$ports/com$com"
+    port=()
+    export KESMO_PORTS=COM$com
+    win ports ports
+    expect_status 0 ports
+    [ "$(head -1 "$work/ports.out" | cut -f1)" = "COM$com" ] || fail "ports: $(cat "$work/ports.out")"
+    win status status
+    expect_status 0 status
+    ref_pty=$dut_pty
+    lin statusLin status
+    expect_status 0 statusLin
+    same "$work/status.out" "$work/statusLin.out"
     ;;
 *)
     fail "no case $case"
