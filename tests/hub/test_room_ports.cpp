@@ -202,6 +202,7 @@ TEST_F(RoomPorts, BackupThroughTheHubIsTheDirectBackupWhileTheRoomStaysOnline) {
 
 TEST_F(RoomPorts, AClientsEditReachesTheDeviceAndTheHubKeepsIt) {
     open(false);
+    const std::size_t namesRead = device.engine.count(codeByte(CommandCode::ReadNames));
     const ChildRun run =
         cli({"--port", tcp(port->port()), "--quiet", "set", "system.musicVolume=40",
              "musicLeft.eq[0].gain=130", "system.micVolume=7"});
@@ -222,6 +223,33 @@ TEST_F(RoomPorts, AClientsEditReachesTheDeviceAndTheHubKeepsIt) {
     EXPECT_EQ(device.engine.count(kVolume), 2u) << "only the client's changes went out";
     EXPECT_EQ(room->state().masters[0].volume, 40);
     EXPECT_EQ(room->unsentChanges(), 0u);
+    EXPECT_EQ(device.engine.count(codeByte(CommandCode::ReadNames)), 2 * namesRead)
+        << "the client's identity reply made the hub read nothing of its own";
+}
+
+// The room reads the device's image only when it connects: it knows what a client wrote there
+// from the client's frames alone.
+TEST_F(RoomPorts, AWholeModeAClientWroteIsTheRoomsToo) {
+    const std::string preset = file("party.dia");
+    {
+        SimDevice source;
+        source.engine.modifyState([](sim::DeviceState& s) {
+            const std::string name = "Party";
+            for (std::size_t c = 0; c < image::kNameSize; ++c)
+                s.working[image::kName + c] =
+                    static_cast<std::uint8_t>(c < name.size() ? name[c] : ' ');
+        });
+        const ChildRun read = cli({"--port", source.path(), "--quiet", "read", preset});
+        ASSERT_EQ(read.status, 0) << read.err;
+    }
+    open(false);
+    const ChildRun run = cli({"--port", tcp(port->port()), "--quiet", "write", preset});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(device.engine.state().working[image::kName], 'P');
+    ASSERT_TRUE(eventually([&] { return room->state().modeName == "Party"; }));
+    EXPECT_EQ(room->unsentChanges(), 0u);
+    EXPECT_EQ(device.engine.count(codeByte(CommandCode::ReadMode)), 2u)
+        << "the room's read when it connected and the client's before its write, no more";
 }
 
 TEST_F(RoomPorts, ASecondClientIsClosedAtOnceAndTheEventsNameTheHolder) {
