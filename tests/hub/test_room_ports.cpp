@@ -345,3 +345,75 @@ TEST_F(RoomPorts, RefusedAndIgnoredFramesLeaveTheRoomOnline) {
 
 } // namespace
 } // namespace kesmo::test
+
+namespace kesmo::test {
+namespace {
+
+// Sixteen rooms behind one ser2net: a venue backup through the hub's ports, sixteen clients at
+// once, gives the files a venue backup straight through ser2net gives.
+TEST(RoomPortsVenue, SixteenRoomsBackUpThroughTheHubInParallel) {
+    constexpr std::size_t kRooms = 16;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("kesmo-hub-venue-ports-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::vector<std::unique_ptr<SimDevice>> devices;
+    std::vector<Ser2net::Line> lines;
+    for (std::size_t i = 0; i < kRooms; ++i) {
+        devices.push_back(std::make_unique<SimDevice>());
+        devices.back()->engine.modifyState([&](sim::DeviceState& s) {
+            for (std::size_t n = 1; n <= sim::kStoredModes; ++n)
+                s.storedMode(n)[500] = static_cast<std::uint8_t>(i * 16 + n);
+        });
+        lines.push_back({devices.back()->path(), false});
+    }
+    Ser2net server(lines, dir);
+    const auto writeVenue = [&](const std::string& name, const auto& addressOf) {
+        const std::string venue = (dir / name).string();
+        std::ofstream out(venue);
+        for (std::size_t i = 0; i < kRooms; ++i)
+            out << roomName(i) << " " << addressOf(i) << "\n";
+        return venue;
+    };
+    const std::string direct = (dir / "direct").string(), viaHub = (dir / "hub").string();
+    const ChildRun first =
+        cli({"venue", writeVenue("direct.txt", [&](std::size_t i) { return server.address(i); }),
+             "backup", direct, "--jobs", "16"});
+    ASSERT_EQ(first.status, 0) << first.err << first.out;
+
+    RecordingRoomEvents events;
+    RecordingPortEvents portEvents;
+    std::vector<std::unique_ptr<hub::RoomLink>> rooms;
+    std::vector<std::unique_ptr<hub::RoomPort>> ports;
+    for (std::size_t i = 0; i < kRooms; ++i) {
+        rooms.push_back(std::make_unique<hub::RoomLink>(
+            VenueRoom{roomName(i), server.address(i), static_cast<int>(i + 1)}, &events,
+            quickTiming()));
+        ports.push_back(std::make_unique<hub::RoomPort>(*rooms.back(), &portEvents, "127.0.0.1", 0,
+                                                        std::vector<std::string>{}));
+        std::string error;
+        ASSERT_TRUE(ports.back()->start(error)) << error;
+        rooms.back()->start();
+    }
+    for (const auto& room : rooms)
+        ASSERT_TRUE(eventually([&] { return room->state().online; })) << room->name();
+    const ChildRun run =
+        cli({"venue", writeVenue("hub.txt", [&](std::size_t i) { return tcp(ports[i]->port()); }),
+             "backup", viaHub, "--jobs", "16"});
+    EXPECT_EQ(run.status, 0) << run.err << run.out;
+    for (std::size_t i = 0; i < kRooms; ++i) {
+        SCOPED_TRACE(roomName(i));
+        const Bytes file = readWhole(viaHub + "/" + roomName(i) + ".dat");
+        EXPECT_FALSE(file.empty());
+        EXPECT_EQ(file, readWhole(direct + "/" + roomName(i) + ".dat"));
+        EXPECT_TRUE(rooms[i]->state().online);
+        EXPECT_EQ(events.online(roomName(i)), std::vector<bool>{true});
+    }
+    for (auto& p : ports)
+        p->stop();
+    for (auto& r : rooms)
+        r->stop();
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace kesmo::test
