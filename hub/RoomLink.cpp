@@ -209,7 +209,7 @@ void RoomLink::run() {
             std::lock_guard lock(s.link.lock);
             const SystemBlock& sb = s.store.workingSystem;
             for (std::size_t i = 0; i < kMasters.size(); ++i) {
-                const MasterLevel level = masterLevel(sb, kMasters[i].first);
+                const MasterVolume level = masterLevel(sb, kMasters[i].first);
                 next.masters[i] = {kMasters[i].second, level.volume, level.maximum, level.muted};
             }
             next.modeNumber = sb.byte(layout::system::kCurrentMode);
