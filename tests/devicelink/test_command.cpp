@@ -399,6 +399,8 @@ TEST_F(CommandTest, AStrayFrameNeitherCompletesTheExchangeNorIsStored) {
     for (const bool sameRead : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (sameRead ? ", in one read" : ""));
+            // The command goes before its link, which it leaves when it goes.
+            command.reset();
             store = std::make_unique<ParamStore>();
             link = std::make_unique<LinkState>();
             link->transport = transport::kSerial;
