@@ -93,6 +93,14 @@ void Command::resetRecords(int transport, bool alsoInFlight) {
         inFlightRecord(transport).clearFromCode();
 }
 
+void Command::abandonForwarded(int transport) {
+    Frame& sent = inFlightRecord(transport);
+    if (sent.field(Frame::kForwarded) != 0)
+        if (ForwardedReplies* replies = m_forwardedReplies.load())
+            replies->replied(sent, {});
+    resetRecords(transport, true);
+}
+
 int Command::feedBytes(int transport, std::span<const std::uint8_t> bytes) {
     if (transport != m_link.transport.load() ||
         (transport != transport::kSerial && transport != transport::kUsb))
@@ -168,14 +176,21 @@ Command::Received Command::completeFrame(Frame& rx) {
         rx.setField(Frame::kRxError, 1);
         return Received::Failed;
     }
+    const bool forwarded = inFlightForwarded();
     if (length == 3 && rx[4] == (*m_inFlight)[4]) {
         const std::uint8_t status = rx[5];
         if (status >= 1 && status <= 3) {
+            // A forwarded frame's sender sees the refusal and decides on a resend itself.
+            if (forwarded) {
+                passOnReply(rx);
+                endExchange(rx);
+                return Received::Completed;
+            }
             rx.setField(Frame::kRxError, 1);
             return Received::Failed;
         }
         // Store Mode is done: the device stored what it had, which is the mirror.
-        if (rx[4] == kWriteName) {
+        if (rx[4] == kWriteName && !forwarded) {
             m_store.reference.assign(m_store.mirror);
             m_store.referenceSystem.assign(m_store.mirrorSystem);
         }
@@ -190,8 +205,19 @@ Command::Received Command::completeFrame(Frame& rx) {
         rx.setField(Frame::kRxError, 1);
         return Received::Failed;
     }
+    if (forwarded) {
+        learnForwarded(*m_inFlight, m_store, m_link);
+        passOnReply(rx);
+    }
     endExchange(rx);
     return Received::Completed;
+}
+
+void Command::passOnReply(const Frame& rx) {
+    ForwardedReplies* replies = m_forwardedReplies.load();
+    const std::size_t size = rx.wireSize();
+    if (replies != nullptr && size != 0)
+        replies->replied(*m_inFlight, std::span<const std::uint8_t>(rx.data(), size));
 }
 
 bool Command::answersInFlight(const Frame& rx) const {
@@ -224,6 +250,8 @@ bool Command::dispatchFrame(const Frame& frame) {
         return false;
     const std::uint8_t* data = frame.data();
     const int requested = (*m_inFlight)[5];
+    // Messages of a forwarded exchange say so: the link's owner did not ask.
+    const std::intptr_t origin = inFlightForwarded() ? kForwardedExchange : 0;
 
     switch (code) {
     case kMeterLevels:
@@ -240,7 +268,7 @@ bool Command::dispatchFrame(const Frame& frame) {
     case kReadIdentity:
         m_link.perModeSystemBlocks = data[5];
         m_link.storeAllowed = data[6];
-        m_link.post(Message::IdentityArrived);
+        m_link.post(Message::IdentityArrived, 0, origin);
         break;
     case kReadNames: {
         const int n = data[5];
@@ -276,7 +304,7 @@ bool Command::dispatchFrame(const Frame& frame) {
             for (std::size_t i = 0; i < kRefreshedBytes; ++i)
                 staging[passwordstaging::kNewSystemPassword + i] = kStagingSpace;
             staging[passwordstaging::kSize - 1] = 0;
-            m_link.post(Message::SystemBlockArrived);
+            m_link.post(Message::SystemBlockArrived, 0, origin);
         } else if (storedIndex(requested)) {
             m_store.storedSystem(requested).write(0, block);
         }
@@ -293,7 +321,7 @@ bool Command::dispatchFrame(const Frame& frame) {
         if (storedIndex(n))
             m_store.storedMode(n).write(0, image);
         if (n == kStoredModes)
-            m_link.post(Message::BankArrived);
+            m_link.post(Message::BankArrived, 0, origin);
         break;
     }
     case kRecallMode:
@@ -320,7 +348,8 @@ void Command::takeOverWorkingMode(std::span<const std::uint8_t> image) {
     m_link.awaitingWorkingMode = 0;
     m_link.changeUnacknowledged = 0;
     // wParam 1: the working copy was kept and goes to the device ("Send my settings").
-    m_link.post(Message::WorkingModeArrived, kept ? 1 : 0);
+    m_link.post(Message::WorkingModeArrived, kept ? 1 : 0,
+                inFlightForwarded() ? kForwardedExchange : 0);
 }
 
 void buildCommand(Command& command, int code, int arg) {

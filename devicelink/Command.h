@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devicelink/Catalogue.h"
+#include "devicelink/ForwardedFrames.h"
 #include "devicelink/Frame.h"
 #include "devicelink/LinkState.h"
 #include "devicelink/SendDataQueue.h"
@@ -46,6 +47,9 @@ public:
     // Runs the receive state machine of `transport` over the bytes; 1 when an exchange
     // completed, else 0. Bytes of a transport that is not the active one are ignored.
     int feedBytes(int transport, std::span<const std::uint8_t> bytes);
+    // The forwarded frame in flight of `transport` got no answer within the retries: its sender
+    // is told (an empty reply) and both records are reset.
+    void abandonForwarded(int transport);
     // Zero-fills the receive record and, when asked, the in-flight record from byte 4 on.
     void resetRecords(int transport, bool alsoInFlight);
     // Acts on one complete, checksum-correct frame that is not an acknowledgement and answers
@@ -57,6 +61,9 @@ public:
     void setSystemPageCurrent(bool current) { m_systemPageCurrent = current; }
     bool systemPageCurrent() const { return m_systemPageCurrent; }
 
+    // Where the replies to forwarded frames go; null drops them.
+    void setForwardedReplies(ForwardedReplies* replies) { m_forwardedReplies = replies; }
+
 private:
     enum class Step { More, Done, Failed };
     // A complete frame: the exchange completed, the frame failed (checksum, refusal), or it
@@ -66,6 +73,9 @@ private:
     Received completeFrame(Frame& rx);
     // Whether a frame that is not an acknowledgement is the reply the frame in flight awaits.
     bool answersInFlight(const Frame& rx) const;
+    bool inFlightForwarded() const { return m_inFlight->field(Frame::kForwarded) != 0; }
+    // The exchange of a forwarded frame ended with `rx`: its sender gets the bytes as they came.
+    void passOnReply(const Frame& rx);
     void endExchange(Frame& rx);
     // The device's working image replaces ours; the synchroniser may run from now on.
     void takeOverWorkingMode(std::span<const std::uint8_t> image);
@@ -76,6 +86,7 @@ private:
     std::unique_ptr<Frame> m_serialReceive, m_serialInFlight, m_usbReceive, m_usbInFlight;
     Frame* m_inFlight;
     std::atomic<bool> m_systemPageCurrent{false};
+    std::atomic<ForwardedReplies*> m_forwardedReplies{nullptr};
 };
 
 // Appends the frames of one bulk command to the command's queue, from its model and link state.

@@ -31,6 +31,8 @@ public:
         kRxLength = 4221, // u16
         kBulkTransfer = 4223,
         kEmptyPolls = 4224,
+        // The frame came from a client of the venue hub: its reply goes back to that client.
+        kForwarded = 4225,
     };
 
     Frame() { resetHeader(); }

@@ -447,7 +447,79 @@ Coverage buildCoverage() {
     return out;
 }
 
+// Whether the shape puts the item's index in the first data byte.
+bool hasIndex(Shape shape) {
+    return shape != Shape::Bare && shape != Shape::HighNibble;
+}
+
+// Where a shape puts the item's bytes in a change frame's data.
+constexpr std::size_t valueAt(Shape shape) {
+    switch (shape) {
+    case Shape::Bare:
+    case Shape::HighNibble:
+        return 0;
+    case Shape::ZeroFirst:
+    case Shape::ExciterFlag:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+// The item's bytes as a change frame's data carries them (mask bits only).
+Snapshot decode(const SyncItem& item, const std::uint8_t* data) {
+    Snapshot v;
+    std::copy_n(data + valueAt(item.shape), item.width, v.bytes.begin());
+    if (item.shape == Shape::HighNibble)
+        v.bytes[0] = static_cast<std::uint8_t>(v.bytes[0] << 4);
+    return v;
+}
+
+bool sameSlot(const SyncItem& a, const SyncItem& b) {
+    return a.code == b.code && a.index == b.index && a.length == b.length;
+}
+
 } // namespace
+
+bool applyChangeFrame(const Frame& frame, ParamStore& store, AcknowledgedCopy* acknowledged) {
+    const std::uint8_t* data = frame.data() + kData;
+    for (std::size_t n = 0; n < kSyncTable.count; ++n) {
+        const SyncItem* item = &kSyncTable.items[n];
+        if (item->code != frame.code() || item->length != frame.length() ||
+            (hasIndex(item->shape) && item->index != data[0]))
+            continue;
+        const Snapshot v = decode(*item, data);
+        // Both records of a crossover pair travel under one index; the kind byte says which.
+        if (n + 1 < kSyncTable.count && sameSlot(kSyncTable.items[n + 1], *item) &&
+            v.bytes[crossover::kKind] == 1)
+            item = &kSyncTable.items[n + 1];
+        const bool system = item->area == Area::System;
+        const std::size_t offset =
+            item->offset +
+            (item->area == Area::Scene ? outputChannelOffset(editedScene(store), 0) : 0);
+        if (system) {
+            v.markSynchronised(*item, store.workingSystem, offset);
+            v.markSynchronised(*item, store.mirrorSystem, offset);
+        } else {
+            // The processor copies the left member over the right one when a link goes off.
+            const bool linkOff = item->code == static_cast<std::uint8_t>(CommandCode::LinkFlag) &&
+                                 store.working.byte(offset) != 0 && v.bytes[0] == 0;
+            v.markSynchronised(*item, store.working, offset);
+            v.markSynchronised(*item, store.mirror, offset);
+            if (linkOff)
+                for (const Link link :
+                     {Link::Mic, Link::Music, Link::Main, Link::Rear, Link::Surround})
+                    if (linkFlagOffset(link) == offset)
+                        linkCopy(store, link);
+        }
+        if (acknowledged != nullptr)
+            acknowledged->expect(frame, system, offset,
+                                 std::span<const std::uint8_t>(v.bytes.data(), item->width),
+                                 item->mask);
+        return true;
+    }
+    return false;
+}
 
 bool syncComparesImageByte(std::size_t offset, int editedScene) {
     static const Coverage coverage = buildCoverage();

@@ -19,4 +19,11 @@ bool syncComparesImageByte(std::size_t offset, int editedScene);
 // synchroniser still has to send. The caller holds ModelLock.
 std::size_t pendingSyncItems(const ParamStore& store);
 
+// The reverse of a synchroniser step: the parameter change `frame` carries, written to the
+// working copy and the mirror alike (scene items at the edited scene), and expected of the
+// processor in `acknowledged` when given. False, changing nothing, when no item has the frame's
+// code, index and length. The caller holds ModelLock.
+bool applyChangeFrame(const Frame& frame, ParamStore& store,
+                      AcknowledgedCopy* acknowledged = nullptr);
+
 } // namespace kesmo

@@ -292,12 +292,19 @@ void SerialPort::read() {
 
 void SerialPort::replyTimedOut() {
     const auto retries = static_cast<std::uint8_t>(receiveRecord().field(Frame::kRetryCount) + 1);
-    if (retries > kTimeoutRetryLimit) {
-        declareLost();
-        m_command.resetRecords(transport::kSerial, true);
-    } else {
+    if (retries <= kTimeoutRetryLimit) {
         resend(retries);
+        return;
     }
+    // Another program's frame that the device leaves unanswered: that program's own time-outs
+    // act, and the link goes on with its own exchanges, which tell whether the device is there.
+    if (inFlight().field(Frame::kForwarded) != 0) {
+        m_command.abandonForwarded(transport::kSerial);
+        m_addDataEvent->set();
+        return;
+    }
+    declareLost();
+    m_command.resetRecords(transport::kSerial, true);
 }
 
 void SerialPort::resend(std::uint8_t retries) {

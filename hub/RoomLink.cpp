@@ -125,9 +125,56 @@ RoomState RoomLink::state() const {
     return m_state;
 }
 
+void RoomLink::setHolder(const std::string& address) {
+    std::lock_guard lock(m_stateMutex);
+    m_state.holder = address;
+    ++m_state.stateVersion;
+}
+
+std::size_t RoomLink::unsentChanges() const {
+    std::lock_guard lock(m_sessionMutex);
+    if (m_session == nullptr)
+        return 0;
+    std::lock_guard linkLock(m_session->link.lock);
+    return pendingSyncItems(m_session->store);
+}
+
+RoomLink::Forward RoomLink::forward(std::span<const std::uint8_t> wire, std::uint64_t tag) {
+    // Checked first: a paced exchange holds the link's lock for seconds.
+    if (!m_online)
+        return Forward::Dropped;
+    if (m_forwardPending)
+        return Forward::Busy;
+    auto item = std::make_unique<SendData>();
+    if (!makeForwarded(wire, item->frame()))
+        return Forward::Dropped;
+    std::lock_guard lock(m_sessionMutex);
+    if (m_session == nullptr)
+        return Forward::Dropped;
+    std::lock_guard linkLock(m_session->link.lock);
+    if (m_session->link.connected == 0)
+        return Forward::Dropped;
+    if (m_forwardPending.exchange(true))
+        return Forward::Busy;
+    m_forwardTag = tag;
+    m_session->command.queue().append(std::move(item));
+    return Forward::Queued;
+}
+
+void RoomLink::Relay::replied(const Frame&, std::span<const std::uint8_t> reply) {
+    room.m_forwardPending = false;
+    if (RoomClient* client = room.m_client.load())
+        client->replied(room.m_forwardTag, reply);
+}
+
 void RoomLink::run() {
     auto session = std::make_unique<Session>();
     Session& s = *session;
+    s.command.setForwardedReplies(&m_relay);
+    {
+        std::lock_guard lock(m_sessionMutex);
+        m_session = &s;
+    }
     std::chrono::milliseconds backoff = m_timing.backoffFirst;
     Steady::time_point nextAttempt = Steady::now();
     Steady::time_point lastRead = Steady::now();
@@ -136,6 +183,7 @@ void RoomLink::run() {
 
     const auto setOnline = [&](bool now) {
         online = now;
+        m_online = now;
         const std::int64_t at = unixMs();
         {
             std::lock_guard lock(m_stateMutex);
@@ -161,7 +209,7 @@ void RoomLink::run() {
             std::lock_guard lock(s.link.lock);
             const SystemBlock& sb = s.store.workingSystem;
             for (std::size_t i = 0; i < kMasters.size(); ++i) {
-                const MasterLevel level = masterLevel(sb, kMasters[i].first);
+                const MasterVolume level = masterLevel(sb, kMasters[i].first);
                 next.masters[i] = {kMasters[i].second, level.volume, level.maximum, level.muted};
             }
             next.modeNumber = sb.byte(layout::system::kCurrentMode);
@@ -223,6 +271,8 @@ void RoomLink::run() {
     while (!m_stop) {
         const Steady::time_point now = Steady::now();
         if (s.link.connected == 0) {
+            // A client's frame lost with the link is answered by nobody.
+            m_forwardPending = false;
             if (online)
                 setOnline(false);
             if (now >= nextAttempt) {
@@ -238,6 +288,10 @@ void RoomLink::run() {
                 s.link.lamps.gate = 1;
                 continue;
             }
+            // The reply to a client's frame: the client asked, not the room (an identity reply
+            // must not start the room's own reads).
+            if (p.lParam == kForwardedExchange)
+                continue;
             s.control.handleMessage(p.message, p.wParam, p.lParam);
             if (p.message == Message::WorkingModeArrived && s.link.connected != 0) {
                 backoff = m_timing.backoffFirst;
@@ -262,6 +316,12 @@ void RoomLink::run() {
             clips = limits = 0;
         }
     }
+    {
+        std::lock_guard lock(m_sessionMutex);
+        m_session = nullptr;
+    }
+    m_online = false;
+    m_forwardPending = false;
     session.reset();
     if (online && m_events != nullptr)
         m_events->roomOnline(m_room.name, false, unixMs());

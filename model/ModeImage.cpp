@@ -37,7 +37,7 @@ void setMaxVolume(SystemBlock& sb, MasterChannel c, std::uint8_t maximum) {
         sb.setByte(vol, maximum);
 }
 
-MasterLevel masterLevel(const SystemBlock& sb, MasterChannel c) {
+MasterVolume masterLevel(const SystemBlock& sb, MasterChannel c) {
     const std::uint8_t byte = sb.byte(masterVolumeOffset(c));
     return {byte & system::kLevelMask, sb.byte(masterMaxOffset(c)), (byte & system::kMuteBit) != 0};
 }

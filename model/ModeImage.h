@@ -239,12 +239,12 @@ std::size_t masterMaxOffset(MasterChannel c);
 void setMaxVolume(SystemBlock& sb, MasterChannel c, std::uint8_t maximum);
 
 // The top bar's rules for a master volume, shared by every program that shows one.
-struct MasterLevel {
+struct MasterVolume {
     int volume = 0;
     int maximum = 0;
     bool muted = false;
 };
-MasterLevel masterLevel(const SystemBlock& sb, MasterChannel c);
+MasterVolume masterLevel(const SystemBlock& sb, MasterChannel c);
 // Moving the volume writes the whole byte, so it also unmutes; a position above the maximum
 // stops at the maximum. Returns the volume written.
 int moveMasterVolume(SystemBlock& sb, MasterChannel c, int position);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <span>
+#include <string>
 
 // The few socket calls a network line makes, one implementation per system; errors are errno
 // values on every system.
@@ -27,6 +28,19 @@ Io receiveSome(Socket socket, std::span<std::uint8_t> out, std::size_t& got, int
 // Hands over what fits without waiting: Done with `done` bytes (0 when there was no room), or
 // Failed with `error`.
 Io sendSome(Socket socket, std::span<const std::uint8_t> bytes, std::size_t& done, int& error);
+
+// Linux only (the services that listen are built for Linux alone).
+// A listening socket on `host`'s numeric address and `port` (0: one the system picks), or
+// kNoSocket with `error`.
+Socket listenSocket(const std::string& host, int port, int& error);
+// The local port a socket is bound to, or 0.
+int localPort(Socket socket);
+// A waiting connection, non-blocking, with the peer's numeric address in `peer`; kNoSocket with
+// `error` 0 when none is waiting.
+Socket acceptSocket(Socket listener, std::string& peer, int& error);
+// Waits until one of `sockets` can be read (or accepted from, or has gone), or the time passes.
+bool waitAnyReadable(std::span<const Socket> sockets, std::chrono::milliseconds timeout,
+                     int& error);
 
 // Waits on the steady clock until bytes arrive, the peer goes, or the time passes; false with
 // `error` when the wait itself failed.

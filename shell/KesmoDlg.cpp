@@ -351,7 +351,7 @@ void KesmoDlg::refreshAll() {
 void KesmoDlg::refreshTopBar() {
     const SystemBlock& system = store().workingSystem;
     for (const Volume& v : kVolumes) {
-        const MasterLevel level = masterLevel(system, v.channel);
+        const MasterVolume level = masterLevel(system, v.channel);
         control<BitmapSlider>(v.slider)->setPos(level.volume);
         control<Edit_Static>(v.label)->setValue(level.volume);
         control<BitButton>(v.mute)->setDown(level.muted);

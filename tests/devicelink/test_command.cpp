@@ -1,4 +1,5 @@
 #include "devicelink/Command.h"
+#include "tests/devicelink/FrameHex.h"
 #include "tests/devicelink/RecordingSink.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@ using namespace kesmo;
 using namespace kesmo::layout;
 using kesmo::test::Posted;
 using kesmo::test::RecordingSink;
+using kesmo::testing::frameBytes;
 
 namespace {
 
@@ -22,19 +24,6 @@ Bytes hex(const std::string& text) {
     unsigned v = 0;
     while (in >> std::hex >> v)
         out.push_back(static_cast<std::uint8_t>(v));
-    return out;
-}
-
-// A frame with the given code and data bytes from byte 5, its length and checksum set.
-Bytes frameBytes(std::uint8_t code, const Bytes& data) {
-    const auto length = static_cast<std::uint16_t>(data.size() + 2);
-    Bytes out{0xFF, 0x55, static_cast<std::uint8_t>(length & 0xFF),
-              static_cast<std::uint8_t>(length >> 8), code};
-    out.insert(out.end(), data.begin(), data.end());
-    unsigned sum = 0;
-    for (std::size_t i = 2; i < out.size(); ++i)
-        sum += out[i];
-    out.push_back(static_cast<std::uint8_t>(sum & 0xFF));
     return out;
 }
 

@@ -4,13 +4,16 @@
 #include "tests/support/Spawn.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +32,20 @@ std::string readFile(const fs::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// A raw connection, as an editor left open on a room's port holds it.
+int connectLoopback(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
 }
 
 // The real kesmo-hub over two simulated rooms, its state in a scratch folder, reached with curl
@@ -148,6 +165,40 @@ TEST_F(HubProgram, TheFrontDeskSeesEveryRoomAfterLoggingInWithThePinSetBefore) {
         return e["room"] != "A102";
     })) << body;
     EXPECT_EQ(stop(), 0) << "SIGTERM ends the service cleanly";
+}
+
+TEST_F(HubProgram, AClientOnARoomsPortEditsItWhileTheApiShowsItAndASecondIsRefused) {
+    ASSERT_EQ(setPin("technician", "98765").status, 0);
+    start();
+    ASSERT_EQ(curl("/api/login", R"({"pin":"98765"})").first, 200);
+    ASSERT_TRUE(eventually([&] {
+        const json r = rooms();
+        return r.is_array() && r.size() == 2 && r[1]["online"] == true && r[1]["hubPort"] != 0;
+    }));
+    const std::string port = "tcp://127.0.0.1:" + std::to_string(rooms()[1]["hubPort"].get<int>());
+
+    const ChildRun edit =
+        runChild(KESMO_CLI_PROGRAM, {"--port", port, "--quiet", "set", "system.musicVolume=41"},
+                 std::chrono::minutes(2));
+    ASSERT_EQ(edit.status, 0) << edit.err;
+    EXPECT_EQ(devices[1].engine.state().system[system::kMusicVolume], 41);
+    ASSERT_TRUE(eventually([&] { return rooms()[1]["masters"][0]["volume"] == 41; }));
+
+    // While a client holds the room, a second one is closed at once and the log names the holder.
+    const int holder = connectLoopback(rooms()[1]["hubPort"].get<int>());
+    ASSERT_GE(holder, 0);
+    ASSERT_TRUE(eventually([&] { return !rooms()[1]["holder"].is_null(); }));
+    const ChildRun second =
+        runChild(KESMO_CLI_PROGRAM, {"--port", port, "status"}, std::chrono::minutes(1));
+    EXPECT_NE(second.status, 0);
+    ASSERT_TRUE(eventually([&] {
+        const json log = json::parse(curl("/api/log?room=A102").second, nullptr, false);
+        return log.is_array() && std::any_of(log.begin(), log.end(), [&](const json& e) {
+                   return e["kind"] == "refused" && e["holder"] == rooms()[1]["holder"];
+               });
+    }));
+    ::close(holder);
+    EXPECT_EQ(stop(), 0);
 }
 
 TEST_F(HubProgram, APinThatCannotBeOneIsRefusedAndNothingIsStored) {

@@ -153,7 +153,7 @@ TEST(SystemBlock, TheTopBarsRulesForAMasterVolume) {
         }
         EXPECT_EQ(sb->byte(system::kMusicVolume), c.after);
         EXPECT_EQ(returned, c.returned);
-        const MasterLevel level = masterLevel(*sb, MasterChannel::Music);
+        const MasterVolume level = masterLevel(*sb, MasterChannel::Music);
         EXPECT_EQ(level.volume, c.after & 0x7F);
         EXPECT_EQ(level.muted, (c.after & 0x80) != 0);
         EXPECT_EQ(level.maximum, c.maximum);

@@ -1,5 +1,6 @@
 #include "tools/kesmo-hub/HubOptions.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace kesmo::hubapp {
@@ -64,12 +65,27 @@ std::optional<HubOptions> parseHubOptions(std::span<const std::string> args, std
             const std::string* v = value();
             if (v == nullptr)
                 return std::nullopt;
-            const auto port = portNumber(*v);
+            const auto port = portNumber(*v, 0);
             if (!port) {
                 error = "--base-port expects a port number, not '" + *v + "'";
                 return std::nullopt;
             }
             o.basePort = *port;
+        } else if (a == "--allow") {
+            const std::string* v = value();
+            if (v == nullptr)
+                return std::nullopt;
+            std::size_t start = 0;
+            while (start <= v->size()) {
+                const std::size_t comma = std::min(v->find(',', start), v->size());
+                if (comma > start)
+                    o.allow.push_back(v->substr(start, comma - start));
+                start = comma + 1;
+            }
+            if (o.allow.empty()) {
+                error = "--allow expects client addresses";
+                return std::nullopt;
+            }
         } else if (a == "--state-dir") {
             const std::string* v = value();
             if (v == nullptr)

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kesmo::hubapp {
 
@@ -13,8 +14,9 @@ struct HubOptions {
     int listenPort = 8470;
     std::string roomsHost = "127.0.0.1";
     int basePort = 7001;
-    std::string stateDir;   // empty: the user's state folder
-    std::string setPinRole; // "staff" or "technician": read a PIN from standard input
+    std::string stateDir;           // empty: the user's state folder
+    std::vector<std::string> allow; // client addresses let onto the rooms' ports; empty: any
+    std::string setPinRole;         // "staff" or "technician": read a PIN from standard input
     bool printVenue = false;
     bool help = false;
     bool version = false;
@@ -25,7 +27,7 @@ std::optional<HubOptions> parseHubOptions(std::span<const std::string> args, std
 
 inline constexpr std::string_view kHubUsage =
     "Usage: kesmo-hub VENUE_FILE [--listen HOST:PORT] [--rooms-listen HOST] [--base-port N]\n"
-    "                 [--state-dir DIR]\n"
+    "                 [--allow ADDRESS,...] [--state-dir DIR]\n"
     "       kesmo-hub VENUE_FILE --print-venue [--rooms-listen HOST] [--base-port N]\n"
     "       kesmo-hub VENUE_FILE --set-pin staff|technician [--state-dir DIR]\n"
     "Holds every room of the venue file: one link per room, connected again by itself, its\n"
@@ -38,7 +40,8 @@ inline constexpr std::string_view kHubUsage =
     "Options:\n"
     "  --listen HOST:PORT    where the API listens (default 127.0.0.1:8470; port 0: any free)\n"
     "  --rooms-listen HOST   where the rooms' ports listen (default 127.0.0.1)\n"
-    "  --base-port N         the first room's port (default 7001)\n"
+    "  --base-port N         the first room's port (default 7001; 0: any free port a room)\n"
+    "  --allow A,B,...       only these client addresses may use the rooms' ports\n"
     "  --state-dir DIR       PINs and the log (default $XDG_STATE_HOME/kesmo-hub, else\n"
     "                        ~/.local/state/kesmo-hub)\n"
     "  --print-venue         print a venue file naming the rooms' ports on the hub, and exit\n"

@@ -1,5 +1,6 @@
 #include "tools/kesmo-hub/HubService.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
@@ -7,6 +8,16 @@
 #include <unistd.h>
 
 namespace kesmo::hubapp {
+
+namespace {
+
+std::int64_t unixNow() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
 
 std::vector<HubRoom> readHubVenue(const HubOptions& options, std::string& error) {
     std::ifstream in(options.venueFile, std::ios::binary);
@@ -22,6 +33,10 @@ std::vector<HubRoom> readHubVenue(const HubOptions& options, std::string& error)
         error = options.venueFile + ": " + parseError;
         return {};
     }
+    if (options.basePort == 0 && options.printVenue) {
+        error = "--print-venue needs a --base-port";
+        return {};
+    }
     if (options.basePort + static_cast<int>(rooms.size()) - 1 > 65535) {
         error = "--base-port " + std::to_string(options.basePort) + " leaves no port for " +
                 std::to_string(rooms.size()) + " rooms";
@@ -29,7 +44,8 @@ std::vector<HubRoom> readHubVenue(const HubOptions& options, std::string& error)
     }
     std::vector<HubRoom> out;
     for (std::size_t i = 0; i < rooms.size(); ++i)
-        out.push_back({rooms[i], options.basePort + static_cast<int>(i)});
+        out.push_back(
+            {rooms[i], options.basePort == 0 ? 0 : options.basePort + static_cast<int>(i)});
     return out;
 }
 
@@ -68,12 +84,34 @@ HubService::~HubService() {
     stop();
 }
 
-void HubService::start() {
+bool HubService::start(const std::string& host, const std::vector<std::string>& allow,
+                       std::string* error) {
     for (auto& room : m_rooms)
         room->start();
+    if (host.empty())
+        return true;
+    for (std::size_t i = 0; i < m_rooms.size(); ++i) {
+        auto port =
+            std::make_unique<hub::RoomPort>(*m_rooms[i], this, host, m_config[i].port, allow);
+        std::string why;
+        if (!port->start(why)) {
+            if (error != nullptr)
+                *error = m_config[i].room.name + ": port " + std::to_string(m_config[i].port) +
+                         " on " + host + ": " + why;
+            stop();
+            return false;
+        }
+        m_config[i].port = port->port();
+        say(m_config[i].room.name + ": port " + std::to_string(port->port()));
+        m_ports.push_back(std::move(port));
+    }
+    return true;
 }
 
 void HubService::stop() {
+    for (auto& port : m_ports)
+        port->stop();
+    m_ports.clear();
     for (auto& room : m_rooms)
         room->stop();
 }
@@ -101,6 +139,7 @@ std::vector<RoomSnapshot> HubService::rooms() const {
         r.device = s.address;
         r.hubPort = m_config[i].port;
         r.online = s.online;
+        r.holder = s.holder;
         r.sinceUnixMs = s.sinceUnixMs;
         r.identityFlags = (s.perModeSystemBlocks ? 1u : 0u) | (s.storeAllowed ? 2u : 0u);
         r.modeNumber = s.modeNumber;
@@ -115,6 +154,26 @@ std::vector<RoomSnapshot> HubService::rooms() const {
         out.push_back(std::move(r));
     }
     return out;
+}
+
+void HubService::clientAttached(const std::string& room, const std::string& address) {
+    say(room + ": " + address + " attached");
+    if (m_venueLog != nullptr)
+        m_venueLog->clientAttached(room, address, unixNow());
+}
+
+void HubService::clientLeft(const std::string& room, const std::string& address) {
+    say(room + ": " + address + " left");
+    if (m_venueLog != nullptr)
+        m_venueLog->clientLeft(room, address, unixNow());
+}
+
+void HubService::clientRefused(const std::string& room, const std::string& address,
+                               const std::string& holder) {
+    say(room + ": " + address + " refused" +
+        (holder.empty() ? std::string(", not on the allow-list") : ", held by " + holder));
+    if (m_venueLog != nullptr)
+        m_venueLog->clientRefused(room, address, holder, unixNow());
 }
 
 void HubService::say(const std::string& line) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hub/RoomLink.h"
+#include "hub/RoomPort.h"
 #include "hublog/HubLog.h"
 #include "hubweb/RoomSnapshot.h"
 #include "tools/kesmo-hub/HubOptions.h"
@@ -31,7 +32,7 @@ std::string hubStateFolder(const HubOptions& options);
 
 // Every room's link for as long as the service runs: what happens is written to `log` a line
 // each and into the venue log when there is one; the rooms are the API's source.
-class HubService final : public hub::RoomEvents, public RoomSource {
+class HubService final : public hub::RoomEvents, public hub::RoomPortEvents, public RoomSource {
 public:
     HubService(std::vector<HubRoom> rooms, std::ostream& log, HubLog* venueLog = nullptr,
                hub::RoomTiming timing = {});
@@ -39,7 +40,10 @@ public:
     HubService(const HubService&) = delete;
     HubService& operator=(const HubService&) = delete;
 
-    void start();
+    // Starts every room, and each room's port on `host` when `host` is not empty; false, with
+    // the reason, when a port cannot listen (nothing is left running then).
+    bool start(const std::string& host = {}, const std::vector<std::string>& allow = {},
+               std::string* error = nullptr);
     void stop();
     std::vector<hub::RoomState> states() const;
     std::vector<hub::RoomLink*> links() const;
@@ -47,12 +51,17 @@ public:
 
     void roomOnline(const std::string& room, bool online, std::int64_t unixMs) override;
     void lampsLit(const std::string& room, int clips, int limits, std::int64_t unixMs) override;
+    void clientAttached(const std::string& room, const std::string& address) override;
+    void clientLeft(const std::string& room, const std::string& address) override;
+    void clientRefused(const std::string& room, const std::string& address,
+                       const std::string& holder) override;
 
 private:
     void say(const std::string& line);
 
     std::vector<HubRoom> m_config;
     std::vector<std::unique_ptr<hub::RoomLink>> m_rooms;
+    std::vector<std::unique_ptr<hub::RoomPort>> m_ports;
     std::ostream& m_log;
     std::mutex m_logMutex;
     HubLog* m_venueLog;

@@ -96,13 +96,18 @@ int main(int argc, char** argv) {
     kesmo::ApiOptions api;
     api.host = options->listenHost;
     api.port = static_cast<unsigned short>(options->listenPort);
+    // The rooms and their ports first: the API reads them from its own thread.
+    if (!service.start(options->roomsHost, options->allow, &error)) {
+        std::cerr << "kesmo-hub: " << error << "\n";
+        return 5;
+    }
     kesmo::ApiServer server(api, service, *pins, *log);
     if (!server.start(&error)) {
         std::cerr << "kesmo-hub: the API cannot listen on " << options->listenHost << ':'
                   << options->listenPort << ": " << error << "\n";
+        service.stop();
         return 5;
     }
-    service.start();
     std::cerr << "kesmo-hub: " << service.states().size() << " rooms; the API on "
               << options->listenHost << ':' << server.port() << std::endl;
     if (!pins->hasPin(kesmo::Role::Staff) && !pins->hasPin(kesmo::Role::Technician))
