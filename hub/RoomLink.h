@@ -85,6 +85,8 @@ public:
     // answered; Dropped while the room is offline or when the bytes are no frame.
     enum class Forward { Queued, Busy, Dropped };
     Forward forward(std::span<const std::uint8_t> wire, std::uint64_t tag);
+    // Whether a client's frame is out with the device, its reply not yet passed on.
+    bool forwardPending() const { return m_forwardPending; }
     // Where the device's replies to forwarded frames go; null drops them.
     void setClient(RoomClient* client) { m_client = client; }
     void setHolder(const std::string& address);

@@ -98,7 +98,7 @@ void RoomPort::accept() {
                 m_client = s;
                 m_clientAddress = address;
                 m_clientStuck = false;
-                ++m_clientNumber;
+                m_latestTag = ++m_tags;
                 m_frames = {};
                 m_waiting.clear();
             } else {
@@ -137,12 +137,31 @@ void RoomPort::readClient() {
     }
 }
 
+std::uint64_t RoomPort::newTag() {
+    std::lock_guard lock(m_clientMutex);
+    m_latestTag = ++m_tags;
+    return m_latestTag;
+}
+
 void RoomPort::take(std::span<const std::uint8_t> frame) {
-    // Offline: as a device that did not hear it.
-    if (m_room.forward(frame, m_clientNumber) == RoomLink::Forward::Busy)
-        m_waiting.assign(frame.begin(), frame.end());
-    else
+    // The same frame again while it is being exchanged: the client timed out and resent it, and
+    // the reply on its way answers it. Sent twice, the second reply would answer its next frame.
+    if (m_room.forwardPending() && std::ranges::equal(frame, m_inFlight)) {
         m_waiting.clear();
+        return;
+    }
+    switch (m_room.forward(frame, newTag())) {
+    case RoomLink::Forward::Queued:
+        m_inFlight.assign(frame.begin(), frame.end());
+        m_waiting.clear();
+        break;
+    case RoomLink::Forward::Busy:
+        m_waiting.assign(frame.begin(), frame.end());
+        break;
+    case RoomLink::Forward::Dropped: // offline: as a device that did not hear it
+        m_waiting.clear();
+        break;
+    }
 }
 
 void RoomPort::dropClient() {
@@ -164,7 +183,7 @@ void RoomPort::dropClient() {
 
 void RoomPort::replied(std::uint64_t tag, std::span<const std::uint8_t> reply) {
     std::lock_guard lock(m_clientMutex);
-    if (m_client == net::kNoSocket || m_clientStuck || tag != m_clientNumber || reply.empty())
+    if (m_client == net::kNoSocket || m_clientStuck || tag != m_latestTag || reply.empty())
         return;
     std::size_t done = 0;
     int error = 0;

@@ -46,6 +46,7 @@ private:
     void accept();
     void readClient();
     void take(std::span<const std::uint8_t> frame);
+    std::uint64_t newTag();
     void dropClient();
     bool allowed(const std::string& address) const;
     void replied(std::uint64_t tag, std::span<const std::uint8_t> reply) override;
@@ -63,14 +64,19 @@ private:
     std::mutex m_clientMutex;
     net::Socket m_client = net::kNoSocket;
     std::string m_clientAddress;
-    // Counts the clients: a reply to a client that has gone never reaches the next one.
-    std::uint64_t m_clientNumber = 0;
+    // Each frame forwarded gets a tag of its own; only the reply to the client's latest frame
+    // goes back. A client that gave up on a frame has moved on to the next, and a reply to a
+    // client that has gone never reaches the one after it.
+    std::uint64_t m_tags = 0;
+    std::uint64_t m_latestTag = 0;
     // A reply found no room in the socket: the client does not read and is dropped.
     bool m_clientStuck = false;
     FrameReassembler m_frames;
     // The client's frame that waits for the room to answer the one before (a client that
-    // reconnected, or resent after its own time-out): one at most, the latest.
+    // reconnected, or moved on after its own time-out): one at most, the latest.
     std::vector<std::uint8_t> m_waiting;
+    // The client's frame the room is exchanging now.
+    std::vector<std::uint8_t> m_inFlight;
 };
 
 } // namespace kesmo::hub

@@ -1,7 +1,9 @@
 #include "model/Layout.h"
 #include "platform/Process.h"
 #include "tests/hub/RoomTestSupport.h"
+#include "tests/network/Ser2net.h"
 #include "tests/support/Spawn.h"
+#include "tests/support/WebClient.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -9,9 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -48,23 +53,16 @@ int connectLoopback(int port) {
     return -1;
 }
 
-// The real kesmo-hub over two simulated rooms, its state in a scratch folder, reached with curl
-// as a front desk's browser would reach it.
-struct HubProgram : ::testing::Test {
-    SimDevice devices[2];
+// The real kesmo-hub, its state in a scratch folder, reached with curl as a front desk's browser
+// would reach it.
+struct HubProcess : ::testing::Test {
     fs::path dir = fs::temp_directory_path() / ("kesmo-hub-program-" + std::to_string(::getpid()));
     fs::path state = dir / "state";
     fs::path venue = dir / "venue.txt";
     pid_t pid = -1;
     int apiPort = 0;
 
-    void SetUp() override {
-        fs::create_directories(dir);
-        std::ofstream(venue) << "# two rooms\nA101 " << devices[0].path() << "\nA102 "
-                             << devices[1].path() << "\n";
-        devices[1].engine.modifyState(
-            [](sim::DeviceState& s) { s.system[system::kMusicVolume] = 33; });
-    }
+    HubProcess() { fs::create_directories(dir); }
     void TearDown() override {
         stop();
         fs::remove_all(dir);
@@ -80,8 +78,8 @@ struct HubProgram : ::testing::Test {
 
     void start() {
         const std::string err = (dir / "hub.err").string();
-        std::vector<std::string> args{kHub,           venue.string(), "--state-dir",
-                                      state.string(), "--listen",     "127.0.0.1:0"};
+        std::vector<std::string> args{kHub,       venue.string(), "--state-dir", state.string(),
+                                      "--listen", "127.0.0.1:0",  "--base-port", "0"};
         pid = spawnLogged(args, err);
         ASSERT_GT(pid, 0);
         const std::regex listening("the API on 127\\.0\\.0\\.1:([0-9]+)");
@@ -125,6 +123,18 @@ struct HubProgram : ::testing::Test {
     json rooms() {
         const auto [status, body] = curl("/api/rooms");
         return status == 200 ? json::parse(body, nullptr, false) : json();
+    }
+};
+
+// Two simulated rooms on their pseudo-terminals.
+struct HubProgram : HubProcess {
+    SimDevice devices[2];
+
+    void SetUp() override {
+        std::ofstream(venue) << "# two rooms\nA101 " << devices[0].path() << "\nA102 "
+                             << devices[1].path() << "\n";
+        devices[1].engine.modifyState(
+            [](sim::DeviceState& s) { s.system[system::kMusicVolume] = 33; });
     }
 };
 
@@ -208,6 +218,97 @@ TEST_F(HubProgram, APinThatCannotBeOneIsRefusedAndNothingIsStored) {
         EXPECT_EQ(set.status, 2);
         EXPECT_FALSE(fs::exists(state / "pins") && !readFile(state / "pins").empty());
     }
+}
+
+// Sixteen rooms behind one real ser2net. Even rooms show levels of their own that stand still;
+// odd rooms' levels move with every poll.
+struct HubVenue : HubProcess {
+    static constexpr std::size_t kRooms = 16;
+    SimDevice devices[kRooms];
+    std::unique_ptr<Ser2net> server;
+
+    static std::uint8_t standingLevel(std::size_t room) {
+        return static_cast<std::uint8_t>(20 + room);
+    }
+    void SetUp() override {
+        std::vector<Ser2net::Line> lines;
+        for (std::size_t i = 0; i < kRooms; ++i) {
+            lines.push_back({devices[i].path(), false});
+            if (i % 2 == 0) {
+                sim::MeterBytes levels{};
+                levels.fill(standingLevel(i));
+                devices[i].engine.setMeterLevels(levels);
+            }
+        }
+        server = std::make_unique<Ser2net>(lines, dir);
+        std::ofstream out(venue);
+        for (std::size_t i = 0; i < kRooms; ++i)
+            out << "R" << (101 + i) << " " << server->address(i) << "\n";
+    }
+    void TearDown() override {
+        HubProcess::TearDown();
+        server.reset();
+    }
+};
+
+TEST_F(HubVenue, TheLiveChannelCarriesEveryRoomsOwnMetersAtMostTenTimesASecond) {
+    ASSERT_EQ(setPin("staff", "4711").status, 0);
+    start();
+    const auto port = static_cast<unsigned short>(apiPort);
+    const std::string cookie = web::loginCookie(port, "4711");
+    ASSERT_FALSE(cookie.empty());
+    web::LiveClient live;
+    ASSERT_EQ(live.open(port, cookie, "http://127.0.0.1:" + std::to_string(apiPort)), 101u);
+
+    // Each room's messages from its first online one on, until every standing room has shown
+    // its own levels and every moving room has moved several times.
+    struct Seen {
+        int messages = 0;
+        std::chrono::steady_clock::time_point first;
+        bool ownLevels = false;
+        std::set<int> levels;
+    };
+    std::map<std::string, Seen> seen;
+    const auto done = [&] {
+        if (seen.size() < kRooms)
+            return false;
+        for (std::size_t i = 0; i < kRooms; ++i) {
+            const Seen& r = seen["R" + std::to_string(101 + i)];
+            if (i % 2 == 0 ? !r.ownLevels : r.levels.size() < 5)
+                return false;
+        }
+        return true;
+    };
+    while (!done()) {
+        json m = live.next();
+        ASSERT_FALSE(m.is_null()) << "the channel ended";
+        json& room = m["room"];
+        if (room["online"] != true || room["meterVersion"] == 0)
+            continue;
+        const std::string name = room["name"].is_string() ? room["name"].get<std::string>() : "";
+        const std::size_t i = std::stoul(name.substr(1)) - 101;
+        ASSERT_LT(i, kRooms) << name;
+        Seen& r = seen[name];
+        if (r.messages++ == 0)
+            r.first = std::chrono::steady_clock::now();
+        json& meters = room["meters"];
+        ASSERT_EQ(meters.size(), 12u) << name;
+        r.levels.insert(meters[0]["level"].get<int>());
+        if (i % 2 == 0) {
+            r.ownLevels = std::all_of(meters.begin(), meters.end(), [&](const json& meter) {
+                return meter["level"] == standingLevel(i);
+            });
+            EXPECT_EQ(r.levels.size(), 1u) << name << ": another room's levels";
+        }
+    }
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto& [name, r] : seen) {
+        const double seconds = std::chrono::duration<double>(now - r.first).count();
+        // A message when the room first showed, then at most one each tenth of a second.
+        EXPECT_LE(r.messages, 2 + static_cast<int>(seconds * 10.0))
+            << name << " over " << seconds << " s";
+    }
+    EXPECT_EQ(stop(), 0);
 }
 
 } // namespace

@@ -79,12 +79,13 @@ public:
                 std::this_thread::yield();
         }
     }
-    // Reads until `count` bytes came or the peer closed; the bound only keeps a broken run
-    // from hanging.
-    Bytes receive(std::size_t count, bool& closed) {
+    // Reads until `count` bytes came or the peer closed. The default bound only keeps a broken
+    // run from hanging; a shorter one is a client's own reply time-out.
+    Bytes receive(std::size_t count, bool& closed,
+                  std::chrono::milliseconds within = std::chrono::seconds(20)) {
         Bytes got;
         closed = false;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + within;
         while (got.size() < count && std::chrono::steady_clock::now() < end) {
             int error = 0;
             net::waitReadable(m_socket, std::chrono::milliseconds(100), error);
@@ -341,6 +342,79 @@ TEST_F(RoomPorts, RefusedAndIgnoredFramesLeaveTheRoomOnline) {
     EXPECT_EQ(got, identityReply());
     EXPECT_TRUE(room->state().online);
     EXPECT_EQ(events.online("bar"), std::vector<bool>{true});
+}
+
+// A client that timed out sends again before the late reply has come: the same frame, or
+// its next one. Either way one reply comes back, to the latest frame; a second would be taken
+// as the answer to the client's next frame, and a backup would hold one mode in another's place.
+TEST_F(RoomPorts, AClientsFrameSentBeforeTheReplyToTheOneBeforeGetsTheOnlyReply) {
+    open(false);
+    const Bytes identity = frameBytes(codeByte(CommandCode::ReadIdentity), {0});
+    const Bytes refusedNames = frameBytes(codeByte(CommandCode::ReadNames), {30});
+    struct Case {
+        const char* what;
+        Bytes first, second;
+        std::uint8_t replyCode;
+        std::size_t replySize, identitiesAsked;
+    };
+    const Case cases[] = {
+        {"the same frame again", identity, identity, codeByte(CommandCode::ReadIdentity), 8, 1},
+        {"the next frame", identity, refusedNames, codeByte(CommandCode::ReadNames), 7, 1},
+    };
+    RawClient client(port->port());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t identities = device.engine.count(codeByte(CommandCode::ReadIdentity));
+        Bytes both = c.first;
+        both.insert(both.end(), c.second.begin(), c.second.end());
+        client.send(both); // in one write, so that the second comes while the first is out
+        bool closed = false;
+        const Bytes reply = client.receive(c.replySize, closed);
+        ASSERT_EQ(reply.size(), c.replySize);
+        EXPECT_EQ(reply[4], c.replyCode) << "the reply answers the latest frame";
+        // The next exchange gets its own reply, with nothing stale before it.
+        EXPECT_EQ(client.exchange(identity, 8), identityReply());
+        EXPECT_EQ(device.engine.count(codeByte(CommandCode::ReadIdentity)),
+                  identities + c.identitiesAsked + 1)
+            << "a frame sent again while it was out went to the device once";
+    }
+    EXPECT_TRUE(room->state().online);
+}
+
+// While the room's device server is gone, a client keeps its connection and its frames go
+// nowhere, as to a device that did not hear them: nothing is answered, and nothing is kept to
+// reach the device later or to be believed by the hub. Once the room is back, the same
+// connection is served.
+TEST_F(RoomPorts, AClientsFramesWhileTheRoomIsOfflineAreNeitherAnsweredNorKept) {
+    open(true);
+    const std::vector<int> ports = server->ports();
+    RawClient client(port->port());
+    ASSERT_EQ(client.exchange(frameBytes(codeByte(CommandCode::ReadIdentity), {0}), 8),
+              identityReply());
+    const std::uint8_t volumeBefore = device.engine.state().system[system::kMusicVolume];
+    ASSERT_NE(volumeBefore, 11);
+
+    server->kill();
+    ASSERT_TRUE(eventually([&] { return !room->state().online; }));
+    client.send(frameBytes(kVolume, {0, 11}));
+    bool closed = false;
+    EXPECT_TRUE(client.receive(1, closed, std::chrono::milliseconds(300)).empty())
+        << "a client's own time-out passes without a reply";
+    EXPECT_FALSE(closed) << "the client keeps the room";
+    EXPECT_EQ(room->state().holder, "127.0.0.1");
+
+    server =
+        std::make_unique<Ser2net>(std::vector<Ser2net::Line>{{device.path(), false}}, dir, ports);
+    ASSERT_TRUE(eventually([&] { return room->state().online; }));
+    EXPECT_EQ(client.exchange(frameBytes(codeByte(CommandCode::ReadIdentity), {0}), 8),
+              identityReply())
+        << "the first reply after the room came back answers the client's next frame";
+    EXPECT_EQ(device.engine.state().system[system::kMusicVolume], volumeBefore);
+    EXPECT_EQ(device.engine.count(kVolume), 0u);
+    EXPECT_EQ(room->state().masters[0].volume, volumeBefore & system::kLevelMask)
+        << "the hub did not believe a write the device never had";
+    EXPECT_EQ(room->unsentChanges(), 0u);
+    EXPECT_EQ(events.online("bar"), (std::vector<bool>{true, false, true}));
 }
 
 } // namespace
