@@ -11,48 +11,13 @@ n=${2:-64}
 window=${3:-30}
 hub=$build/tools/kesmo-hub/kesmo-hub
 sim=$build/sim/kesmo-sim
-ser2net=$(command -v ser2net || echo /usr/sbin/ser2net)
-for program in "$hub" "$sim" "$ser2net"; do
-    [ -x "$program" ] || { echo "missing $program" >&2; exit 1; }
-done
+. "$(dirname "$0")/../lib.sh"
+need_programs "$hub" "$sim" "$ser2net"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-ports=$(python3 - "$((n + 1))" <<'PY'
-import socket, sys
-socks = [socket.socket() for _ in range(int(sys.argv[1]))]
-for s in socks: s.bind(("127.0.0.1", 0))
-print(" ".join(str(s.getsockname()[1]) for s in socks))
-for s in socks: s.close()
-PY
-)
-read -r -a ports <<<"$ports"
 # Room n+1 is not the hub's: the client's exchanges with it are the baseline.
-for i in $(seq "$((n + 1))"); do
-    "$sim" >"$work/sim.$i" 2>&1 &
-    pids+=($!)
-done
-: >"$work/ser2net.yaml"
-: >"$work/venue.txt"
-for i in $(seq "$((n + 1))"); do
-    until [ -s "$work/sim.$i" ]; do sleep 0.02; done
-    printf 'connection: &r%d\n  accepter: tcp,127.0.0.1,%d\n  connector: serialdev,%s,115200n81,local\n' \
-        "$i" "${ports[$((i - 1))]}" "$(head -1 "$work/sim.$i")" >>"$work/ser2net.yaml"
-    [ "$i" -le "$n" ] && echo "room$i tcp://127.0.0.1:${ports[$((i - 1))]}" >>"$work/venue.txt"
-done
+rooms_behind_ser2net "$((n + 1))" "$n"
 direct_port=${ports[$n]}
 printf '4711\n' | "$hub" "$work/venue.txt" --state-dir "$work/state" --set-pin staff >/dev/null
-"$ser2net" -n -u -c "$work/ser2net.yaml" -P "$work/ser2net.pid" >"$work/ser2net.log" 2>&1 &
-pids+=($!)
-sleep 1
-
 start=$(date +%s%N)
 "$hub" "$work/venue.txt" --state-dir "$work/state" --base-port 0 --listen 127.0.0.1:0 \
     2>"$work/hub.log" &
