@@ -2,7 +2,8 @@
 # One kesmo-hub holding N simulated rooms behind one ser2net (default 64): how long until every
 # room is online; at steady state the hub's resident memory, its CPU and how often each room's
 # meters are new over a window; then what a client on a room's port waits for an exchange,
-# beside the same exchange with a room of its own straight through ser2net.
+# beside the same exchange with a room of its own straight through ser2net; last, how long the
+# rooms take to go offline when the device server stops, and to come back when it starts again.
 # Run by hand: bench/hub/hub-bench.sh [BUILD_DIR] [ROOMS] [WINDOW_SECONDS]
 set -euo pipefail
 
@@ -89,3 +90,19 @@ print("client exchange straight:        median %.2f ms, worst %.2f ms" % (statis
 print("added by the hub:                median %.2f ms, worst %.2f ms"
       % (statistics.median(hub) - statistics.median(direct), max(hub) - max(direct)))
 PY
+
+# The device server stopped, then started again on the same ports: how long until every room
+# is offline, and until every room is back by itself.
+count() { grep -c ": $1\$" "$work/hub.log" || true; }
+online_before=$(count online)
+start=$(date +%s%N)
+kill "$server"
+wait "$server" 2>/dev/null || true
+until [ "$(count offline)" -ge "$n" ]; do sleep 0.05; done
+offline_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+start=$(date +%s%N)
+"$ser2net" -n -u -c "$work/ser2net.yaml" -P "$work/ser2net.pid" >>"$work/ser2net.log" 2>&1 &
+pids+=($!)
+until [ "$(count online)" -ge "$((online_before + n))" ]; do sleep 0.05; done
+printf "ser2net stopped: every room offline after %d ms; restarted: every room back after %d ms\n" \
+    "$offline_ms" "$(( ($(date +%s%N) - start) / 1000000 ))"
