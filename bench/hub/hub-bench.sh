@@ -2,7 +2,8 @@
 # One kesmo-hub holding N simulated rooms behind one ser2net (default 64): how long until every
 # room is online; at steady state the hub's resident memory, its CPU and how often each room's
 # meters are new over a window; then what a client on a room's port waits for an exchange,
-# beside the same exchange with a room of its own straight through ser2net.
+# beside the same exchange with a room of its own straight through ser2net; last, how long the
+# rooms take to go offline when the device server stops, and to come back when it starts again.
 # Run by hand: bench/hub/hub-bench.sh [BUILD_DIR] [ROOMS] [WINDOW_SECONDS]
 set -euo pipefail
 
@@ -11,48 +12,13 @@ n=${2:-64}
 window=${3:-30}
 hub=$build/tools/kesmo-hub/kesmo-hub
 sim=$build/sim/kesmo-sim
-ser2net=$(command -v ser2net || echo /usr/sbin/ser2net)
-for program in "$hub" "$sim" "$ser2net"; do
-    [ -x "$program" ] || { echo "missing $program" >&2; exit 1; }
-done
+. "$(dirname "$0")/../lib.sh"
+need_programs "$hub" "$sim" "$ser2net"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-ports=$(python3 - "$((n + 1))" <<'PY'
-import socket, sys
-socks = [socket.socket() for _ in range(int(sys.argv[1]))]
-for s in socks: s.bind(("127.0.0.1", 0))
-print(" ".join(str(s.getsockname()[1]) for s in socks))
-for s in socks: s.close()
-PY
-)
-read -r -a ports <<<"$ports"
 # Room n+1 is not the hub's: the client's exchanges with it are the baseline.
-for i in $(seq "$((n + 1))"); do
-    "$sim" >"$work/sim.$i" 2>&1 &
-    pids+=($!)
-done
-: >"$work/ser2net.yaml"
-: >"$work/venue.txt"
-for i in $(seq "$((n + 1))"); do
-    until [ -s "$work/sim.$i" ]; do sleep 0.02; done
-    printf 'connection: &r%d\n  accepter: tcp,127.0.0.1,%d\n  connector: serialdev,%s,115200n81,local\n' \
-        "$i" "${ports[$((i - 1))]}" "$(head -1 "$work/sim.$i")" >>"$work/ser2net.yaml"
-    [ "$i" -le "$n" ] && echo "room$i tcp://127.0.0.1:${ports[$((i - 1))]}" >>"$work/venue.txt"
-done
+rooms_behind_ser2net "$((n + 1))" "$n"
 direct_port=${ports[$n]}
 printf '4711\n' | "$hub" "$work/venue.txt" --state-dir "$work/state" --set-pin staff >/dev/null
-"$ser2net" -n -u -c "$work/ser2net.yaml" -P "$work/ser2net.pid" >"$work/ser2net.log" 2>&1 &
-pids+=($!)
-sleep 1
-
 start=$(date +%s%N)
 "$hub" "$work/venue.txt" --state-dir "$work/state" --base-port 0 --listen 127.0.0.1:0 \
     2>"$work/hub.log" &
@@ -124,3 +90,19 @@ print("client exchange straight:        median %.2f ms, worst %.2f ms" % (statis
 print("added by the hub:                median %.2f ms, worst %.2f ms"
       % (statistics.median(hub) - statistics.median(direct), max(hub) - max(direct)))
 PY
+
+# The device server stopped, then started again on the same ports: how long until every room
+# is offline, and until every room is back by itself.
+count() { grep -c ": $1\$" "$work/hub.log" || true; }
+online_before=$(count online)
+start=$(date +%s%N)
+kill "$server"
+wait "$server" 2>/dev/null || true
+until [ "$(count offline)" -ge "$n" ]; do sleep 0.05; done
+offline_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+start=$(date +%s%N)
+"$ser2net" -n -u -c "$work/ser2net.yaml" -P "$work/ser2net.pid" >>"$work/ser2net.log" 2>&1 &
+pids+=($!)
+until [ "$(count online)" -ge "$((online_before + n))" ]; do sleep 0.05; done
+printf "ser2net stopped: every room offline after %d ms; restarted: every room back after %d ms\n" \
+    "$offline_ms" "$(( ($(date +%s%N) - start) / 1000000 ))"

@@ -10,30 +10,8 @@ counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(1 8 32)
 cli=$build/tools/kesmo-cli/kesmo-cli
 sim=$build/sim/kesmo-sim
-ser2net=$(command -v ser2net || echo /usr/sbin/ser2net)
-for program in "$cli" "$sim" "$ser2net"; do
-    [ -x "$program" ] || { echo "missing $program" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Free loopback ports, bound together so that they differ.
-free_ports() {
-    python3 - "$1" <<'PY'
-import socket, sys
-socks = [socket.socket() for _ in range(int(sys.argv[1]))]
-for s in socks: s.bind(("127.0.0.1", 0))
-print(" ".join(str(s.getsockname()[1]) for s in socks))
-for s in socks: s.close()
-PY
-}
+. "$(dirname "$0")/../lib.sh"
+need_programs "$cli" "$sim" "$ser2net"
 
 # Resident kB of a process and its children: the sum of their RSS, which counts the shared
 # libraries once per process, and the sum of their proportional shares (PSS), which counts them
@@ -69,30 +47,7 @@ measure() {
 
 printf "%-6s %-8s %10s %12s %12s %6s\n" rooms command seconds "peak RSS MB" "peak PSS MB" exit
 for n in "${counts[@]}"; do
-    ptys=()
-    for _ in $(seq "$n"); do
-        "$sim" >"$work/sim.$n.$_" 2>&1 &
-        pids+=($!)
-    done
-    for i in $(seq "$n"); do
-        for _ in $(seq 100); do
-            [ -s "$work/sim.$n.$i" ] && break
-            sleep 0.02
-        done
-        ptys+=("$(head -1 "$work/sim.$n.$i")")
-    done
-    read -r -a ports <<<"$(free_ports "$n")"
-    : >"$work/ser2net.yaml"
-    : >"$work/venue.txt"
-    for i in $(seq 0 $((n - 1))); do
-        printf 'connection: &r%d\n  accepter: tcp,127.0.0.1,%d\n  connector: serialdev,%s,115200n81,local\n' \
-            "$i" "${ports[$i]}" "${ptys[$i]}" >>"$work/ser2net.yaml"
-        echo "room$((i + 1)) tcp://127.0.0.1:${ports[$i]}" >>"$work/venue.txt"
-    done
-    "$ser2net" -n -u -c "$work/ser2net.yaml" -P "$work/ser2net.pid" >"$work/ser2net.log" 2>&1 &
-    server=$!
-    pids+=("$server")
-    sleep 1
+    rooms_behind_ser2net "$n"
     for command in status backup; do
         args=(venue "$work/venue.txt" "$command" --jobs 32)
         [ "$command" = backup ] && args+=("$work/backups.$n")
@@ -100,8 +55,5 @@ for n in "${counts[@]}"; do
         printf "%-6s %-8s %10.1f %12.1f %12.1f %6s\n" "$n" "$command" "$(echo "$ms / 1000" | bc -l)" \
             "$(echo "$kb / 1024" | bc -l)" "$(echo "$pkb / 1024" | bc -l)" "$status"
     done
-    kill "$server" 2>/dev/null || true
-    wait "$server" 2>/dev/null || true
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    pids=()
+    stop_rooms
 done

@@ -85,28 +85,6 @@ private:
     std::vector<int> m_steps;
 };
 
-// The owner's message queue: the device link posts from its thread, the test thread drains.
-class QueueSink final : public MessageSink {
-public:
-    struct Posted {
-        Message message;
-        std::intptr_t wParam, lParam;
-    };
-    void post(Message message, std::intptr_t wParam, std::intptr_t lParam) override {
-        std::lock_guard lock(m_mutex);
-        m_queue.push_back({message, wParam, lParam});
-    }
-    void postNotice(const char*, const char*) override {}
-    std::deque<Posted> take() {
-        std::lock_guard lock(m_mutex);
-        return std::exchange(m_queue, {});
-    }
-
-private:
-    std::mutex m_mutex;
-    std::deque<Posted> m_queue;
-};
-
 // A serial transport whose clock is chosen per port, so that a silent port runs its retries
 // in virtual time while a live one keeps real time for its replies.
 class PerPortSerial final : public LinkPort {

@@ -1,9 +1,12 @@
+#include "connection/MessageQueue.h"
 #include "model/Presets.h"
 #include "model/WorkingModel.h"
 #include "tests/connection/ConnectionTestSupport.h"
 #include "tests/support/FakeClock.h"
 
 #include <algorithm>
+#include <chrono>
+#include <deque>
 #include <fstream>
 #include <numeric>
 #include <set>
@@ -44,7 +47,7 @@ struct ConnectionTest : ::testing::Test {
     std::unique_ptr<LinkState> link = std::make_unique<LinkState>();
     std::unique_ptr<Command> command;
     RecorderUi ui;
-    QueueSink sink;
+    MessageQueue sink;
     ListCandidates candidates;
     FakeClock fakeClock;
     std::unique_ptr<PerPortSerial> serial;
@@ -71,7 +74,8 @@ struct ConnectionTest : ::testing::Test {
 
     // The owner's message loop: hands every posted message to the controller.
     void pump() {
-        for (const QueueSink::Posted& p : sink.take()) {
+        std::deque<std::string> notices;
+        for (const MessageQueue::Posted& p : sink.take(std::chrono::milliseconds(0), notices)) {
             seen.push_back(p.message);
             control->handleMessage(p.message, p.wParam, p.lParam);
         }

@@ -5,6 +5,7 @@
 #include "tests/devicelink/LinkTestSupport.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -53,6 +54,13 @@ inline hub::RoomTiming quickTiming() {
 
 inline std::string roomName(std::size_t i) {
     return "room-" + std::to_string(i + 1);
+}
+
+// Room i of a test's venue, on the device at `address`, with the short periods.
+inline std::unique_ptr<hub::RoomLink> venueRoom(std::size_t i, const std::string& address,
+                                                hub::RoomEvents* events) {
+    return std::make_unique<hub::RoomLink>(VenueRoom{roomName(i), address, static_cast<int>(i + 1)},
+                                           events, quickTiming());
 }
 
 } // namespace kesmo::test

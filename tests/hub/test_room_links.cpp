@@ -34,9 +34,7 @@ struct EightRooms : ::testing::Test {
             devices[i].engine.setMeterLevels(quiet);
             quiet.fill(200);
             devices[i].engine.setMeterLimits(quiet);
-            rooms.push_back(std::make_unique<hub::RoomLink>(
-                VenueRoom{roomName(i), devices[i].path(), static_cast<int>(i + 1)}, &events,
-                quickTiming()));
+            rooms.push_back(venueRoom(i, devices[i].path(), &events));
         }
         for (auto& room : rooms)
             room->start();

@@ -459,9 +459,7 @@ TEST(RoomPortsVenue, SixteenRoomsBackUpThroughTheHubInParallel) {
     std::vector<std::unique_ptr<hub::RoomLink>> rooms;
     std::vector<std::unique_ptr<hub::RoomPort>> ports;
     for (std::size_t i = 0; i < kRooms; ++i) {
-        rooms.push_back(std::make_unique<hub::RoomLink>(
-            VenueRoom{roomName(i), server.address(i), static_cast<int>(i + 1)}, &events,
-            quickTiming()));
+        rooms.push_back(venueRoom(i, server.address(i), &events));
         ports.push_back(std::make_unique<hub::RoomPort>(*rooms.back(), &portEvents, "127.0.0.1", 0,
                                                         std::vector<std::string>{}));
         std::string error;

@@ -29,9 +29,7 @@ struct Venue : ::testing::Test {
         std::filesystem::create_directories(dir);
         server = std::make_unique<Ser2net>(lines(), dir);
         for (std::size_t i = 0; i < kRooms; ++i)
-            rooms.push_back(std::make_unique<hub::RoomLink>(
-                VenueRoom{roomName(i), server->address(i), static_cast<int>(i + 1)}, &events,
-                quickTiming()));
+            rooms.push_back(venueRoom(i, server->address(i), &events));
         for (auto& room : rooms)
             room->start();
     }
