@@ -91,6 +91,10 @@ void RoomPort::accept() {
         const net::Socket s = net::acceptSocket(m_listener, address, error);
         if (s == net::kNoSocket)
             return;
+        // A client that closed just before this one came (an editor connecting again at once)
+        // is seen gone first, so that the new one is not turned away for it.
+        if (m_client != net::kNoSocket)
+            readClient();
         std::string holder;
         {
             std::lock_guard lock(m_clientMutex);

@@ -195,6 +195,8 @@ TEST_F(HubProgram, AClientOnARoomsPortEditsItWhileTheApiShowsItAndASecondIsRefus
     ASSERT_TRUE(eventually([&] { return rooms()[1]["masters"][0]["volume"] == 41; }));
 
     // While a client holds the room, a second one is closed at once and the log names the holder.
+    ASSERT_TRUE(eventually([&] { return rooms()[1]["holder"].is_null(); }))
+        << "the editing client has left";
     const int holder = connectLoopback(rooms()[1]["hubPort"].get<int>());
     ASSERT_GE(holder, 0);
     ASSERT_TRUE(eventually([&] { return !rooms()[1]["holder"].is_null(); }));

@@ -273,6 +273,24 @@ TEST_F(RoomPorts, ASecondClientIsClosedAtOnceAndTheEventsNameTheHolder) {
     expectClientWorks("after the holder left");
 }
 
+// An editor that disconnects and connects again at once: the port sees the first connection
+// gone before it looks at the new one, so the new one is let in, not turned away for the old.
+TEST_F(RoomPorts, AClientThatComesBackAtOnceIsLetIn) {
+    open(false);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        {
+            RawClient first(port->port());
+            ASSERT_TRUE(eventually([&] { return room->state().holder == "127.0.0.1"; }));
+        } // closed, and the next connects in the same breath
+        RawClient next(port->port());
+        EXPECT_EQ(next.exchange(frameBytes(codeByte(CommandCode::ReadIdentity), {0}), 8),
+                  identityReply());
+    }
+    for (const std::string& line : portEvents.lines())
+        EXPECT_EQ(line.find("refused"), std::string::npos) << line;
+}
+
 TEST_F(RoomPorts, AClientOffTheAllowListIsClosedAtOnce) {
     open(false, {"192.0.2.7"});
     RawClient client(port->port());
