@@ -34,6 +34,8 @@ std::array<bool, kLampBarSegments + 1> litForLevel(int code) {
 }
 
 SLamp::SLamp(QWidget* parent) : QWidget(parent) {
+    // Every pixel is painted: a new level repaints the meter alone, not the page behind it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     for (int i = 0; i < kLampSegments; ++i) {
         const QRgb colour = i < kLampBarSegments ? kLampBarColour
                             : i == kClipLamp     ? kLampClipColour
@@ -49,28 +51,26 @@ void SLamp::layout() {
 
 void SLamp::setLevel(int code) {
     const auto lit = litForLevel(code);
-    bool changed = false;
-    for (std::size_t i = 0; i < lit.size(); ++i) {
-        changed = changed || m_segments[i].lit != lit[i];
-        m_segments[i].lit = lit[i];
-    }
-    if (changed)
-        update();
+    for (std::size_t i = 0; i < lit.size(); ++i)
+        light(i, lit[i]);
 }
 
 void SLamp::setLimit(int code) {
-    const bool lit = code < kClipCode;
-    Segment& lamp = m_segments[kLimitLamp];
-    if (lamp.lit == lit)
-        return;
-    lamp.lit = lit;
-    update();
+    light(kLimitLamp, code < kClipCode);
 }
 
 void SLamp::clear() {
-    for (Segment& segment : m_segments)
-        segment.lit = false;
-    update();
+    for (std::size_t i = 0; i < m_segments.size(); ++i)
+        light(i, false);
+}
+
+void SLamp::light(std::size_t segment, bool lit) {
+    Segment& s = m_segments[segment];
+    if (s.lit == lit)
+        return;
+    s.lit = lit;
+    // Meters are polled several times a second: only the segments that changed are drawn.
+    update(s.rect);
 }
 
 bool SLamp::isLit(int segment) const {

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QWidget>
 #include <array>
+#include <cstddef>
 
 // The System page's level meter: 16 bar segments from the bottom, a clip lamp and a limit lamp.
 namespace kesmo {
@@ -39,6 +40,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void light(std::size_t segment, bool lit);
+
     struct Segment {
         QRect rect;
         QColor colour;

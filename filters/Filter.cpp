@@ -24,9 +24,9 @@ FilterShape bandShape(int type) {
 
 } // namespace
 
-CFilter::CFilter(int number) : m_number(number) {
-    m_complexResponse.fill({1.0, 0.0});
-}
+CFilter::CFilter(int number) : m_number(number) {}
+
+CFilter::~CFilter() = default;
 
 std::string CFilter::markerLabel() const {
     if (isCrossover())
@@ -127,13 +127,8 @@ int CFilter::setType(int t) {
 
 void CFilter::layout(int plotWidth, int plotHeight) {
     m_plot = {plotWidth, plotHeight};
-    const int right = plotWidth + kPlotLeft;
-    const int zeroY = pixel(plotY(0.0, plotHeight)) + kPlotTop;
-    m_curvePoints.front() = {kPlotLeft, zeroY};
-    m_curvePoints.back() = {right, zeroY};
-    for (int i = 0; i < kGridPoints; ++i)
-        m_curvePoints[static_cast<std::size_t>(i + 1)].x =
-            std::min(pixel(plotX(gridFrequencyHz(i), plotWidth)) + kPlotLeft, right);
+    m_laidOut = true;
+    m_columnsStale = true;
     recompute();
 }
 
@@ -149,29 +144,63 @@ int CFilter::shownQCode() const {
 
 void CFilter::recompute() {
     m_switchedOff = false;
-    computeResponse();
     placeMarker();
-    updateCurveY();
+    m_curveStale = true;
 }
 
-void CFilter::computeResponse() {
+const ResponseDb& CFilter::responseDb() const {
+    return curve().db;
+}
+
+const std::array<Point, CFilter::kCurvePointCount>& CFilter::curvePoints() const {
+    return curve().points;
+}
+
+const CFilter::Curve& CFilter::curve() const {
+    if (!m_curve)
+        m_curve = std::make_unique<Curve>();
+    if (!m_curveStale)
+        return *m_curve;
+    Curve& c = *m_curve;
+    computeResponse(c.db);
+    // Until the graph lays the filter out, the ends and columns stay at the origin.
+    if (m_laidOut && m_columnsStale) {
+        const int right = m_plot.width + kPlotLeft;
+        const int zeroY = pixel(plotY(0.0, m_plot.height)) + kPlotTop;
+        c.points.front() = {kPlotLeft, zeroY};
+        c.points.back() = {right, zeroY};
+        for (int i = 0; i < kGridPoints; ++i)
+            c.points[static_cast<std::size_t>(i + 1)].x =
+                std::min(pixel(plotX(gridFrequencyHz(i), m_plot.width)) + kPlotLeft, right);
+        m_columnsStale = false;
+    }
+    for (std::size_t i = 0; i < c.db.size(); ++i)
+        c.points[i + 1].y = pixel(plotY(c.db[i], m_plot.height)) + kPlotTop;
+    m_curveStale = false;
+    return c;
+}
+
+void CFilter::computeResponse(ResponseDb& db) const {
+    if (m_switchedOff) {
+        db.fill(0.0);
+        return;
+    }
     if (m_band && m_type != kBypass && isBandType(m_type)) {
         const BiquadCoefficients c =
             designBiquad(bandShape(m_type), eqFrequencyHz(m_band->freq()), qValue(shownQCode()),
                          kesmo::gainDb(shownGainCode()));
-        m_complexResponse = evaluateResponse(c);
-        for (std::size_t i = 0; i < m_responseDb.size(); ++i)
-            m_responseDb[i] = 10.0 * std::log10(std::norm(m_complexResponse[i]));
+        const ComplexResponse h = evaluateResponse(c);
+        for (std::size_t i = 0; i < db.size(); ++i)
+            db[i] = 10.0 * std::log10(std::norm(h[i]));
         return;
     }
-    m_complexResponse.fill({1.0, 0.0});
     if (m_crossover && isCrossover()) {
         // The filter's position decides high or low pass; the kind byte is never edited.
-        m_responseDb = crossoverResponseDb(
+        db = crossoverResponseDb(
             {m_type == kHighPass ? 0 : 1, m_crossover->freq(), m_crossover->slope()});
         return;
     }
-    m_responseDb.fill(0.0);
+    db.fill(0.0);
 }
 
 void CFilter::placeMarker() {
@@ -184,11 +213,6 @@ void CFilter::placeMarker() {
     const int gain = shownGainCode();
     m_markerRect = eqMarkerRect(m_frequencyHz, kesmo::gainDb(gain), m_plot);
     m_captionRect = eqCaptionRect(m_markerRect, m_type == kBypass || gain >= 120, m_plot);
-}
-
-void CFilter::updateCurveY() {
-    for (std::size_t i = 0; i < m_responseDb.size(); ++i)
-        m_curvePoints[i + 1].y = pixel(plotY(m_responseDb[i], m_plot.height)) + kPlotTop;
 }
 
 std::string CFilter::caption() const {
@@ -236,10 +260,9 @@ bool CFilter::dragCrossoverTo(Point mouse) {
         const bool changed = m_crossover->freq() != 0 || !wasOff;
         m_crossover->setFreq(0);
         m_frequencyHz = crossoverFrequencyHz(0);
-        m_responseDb.fill(0.0);
         placeMarker();
-        updateCurveY();
         m_switchedOff = true;
+        m_curveStale = true;
         return changed;
     }
     const double f = std::clamp(plotFrequencyHz(std::min(x, m_plot.width), m_plot.width),

@@ -5,6 +5,7 @@
 #include "model/ModeImage.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -39,6 +40,9 @@ public:
     static constexpr int kMaxCrossoverCode = 361;
 
     explicit CFilter(int number = 0);
+    ~CFilter();
+    CFilter(const CFilter&) = delete;
+    CFilter& operator=(const CFilter&) = delete;
 
     void bindBand(EqBandView record);
     void bindCrossover(CrossoverView record);
@@ -81,11 +85,12 @@ public:
     const std::optional<EqBandView>& band() const { return m_band; }
     const std::optional<CrossoverView>& crossover() const { return m_crossover; }
 
-    const ComplexResponse& complexResponse() const { return m_complexResponse; }
-    const ResponseDb& responseDb() const { return m_responseDb; }
+    // The curve is worked out when first asked for after a change: most band sets are never
+    // drawn, and a set that is drawn only needs it once per change.
+    const ResponseDb& responseDb() const;
     const Rect& markerRect() const { return m_markerRect; }
     const Rect& captionRect() const { return m_captionRect; }
-    const std::array<Point, kCurvePointCount>& curvePoints() const { return m_curvePoints; }
+    const std::array<Point, kCurvePointCount>& curvePoints() const;
     PlotSize plotSize() const { return m_plot; }
 
     // Interaction state kept for the graph.
@@ -100,9 +105,13 @@ private:
     // The record's codes as drawn: in range, whatever the bytes hold.
     int shownGainCode() const;
     int shownQCode() const;
-    void computeResponse();
+    struct Curve {
+        ResponseDb db{};
+        std::array<Point, kCurvePointCount> points{};
+    };
+    const Curve& curve() const;
+    void computeResponse(ResponseDb& db) const;
     void placeMarker();
-    void updateCurveY();
 
     std::optional<EqBandView> m_band;
     std::optional<CrossoverView> m_crossover;
@@ -118,12 +127,13 @@ private:
     // Set while a high-pass dragged off the left edge shows "OFF" with a flat curve.
     bool m_switchedOff = false;
     PlotSize m_plot;
+    bool m_laidOut = false;
     Point m_dragOffset;
     Rect m_markerRect;
     Rect m_captionRect;
-    ComplexResponse m_complexResponse{};
-    ResponseDb m_responseDb{};
-    std::array<Point, kCurvePointCount> m_curvePoints{};
+    mutable std::unique_ptr<Curve> m_curve;
+    mutable bool m_curveStale = true;
+    mutable bool m_columnsStale = true;
 };
 
 } // namespace kesmo

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QIconEngine>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -546,14 +547,48 @@ const QCursor& handCursor() {
     return cursor;
 }
 
+namespace {
+
+// The icon drawn at the size asked for, when asked: the window system takes each size once, and
+// keeping all of them would hold a third of a megabyte for the life of the program.
+class ProgramIconEngine final : public QIconEngine {
+public:
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int wanted = std::max(1, std::min(size.width(), size.height()));
+        // The smallest drawn size that covers the request, shrunk to it, as an icon of
+        // fixed pixmaps answers.
+        const auto drawn =
+            std::find_if(kSizes.begin(), kSizes.end(), [wanted](int s) { return s >= wanted; });
+        const int art = drawn == kSizes.end() ? kSizes.back() : *drawn;
+        QPixmap pixmap = scalableArt(art, 64.0, drawIcon);
+        if (art > wanted)
+            pixmap = pixmap.scaled(wanted, wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return pixmap;
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int wanted = std::min(size.width(), size.height());
+        return QSize(std::min(wanted, kSizes.back()), std::min(wanted, kSizes.back()));
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (int s : kSizes)
+            sizes.append(QSize(s, s));
+        return sizes;
+    }
+    QIconEngine* clone() const override { return new ProgramIconEngine; }
+
+private:
+    static constexpr std::array<int, 7> kSizes{16, 24, 32, 48, 64, 128, 256};
+};
+
+} // namespace
+
 const QIcon& programIcon() {
-    static const QIcon icon = [] {
-        QIcon out;
-        for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-            out.addPixmap(scalableArt(size, 64.0, drawIcon));
-        }
-        return out;
-    }();
+    static const QIcon icon(new ProgramIconEngine);
     return icon;
 }
 

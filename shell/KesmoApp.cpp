@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace kesmo {
 
@@ -37,7 +38,6 @@ KesmoApp::KesmoApp(int& argc, char** argv, const KesmoOptions& options)
     QApplication::setApplicationName(QStringLiteral("Kesmo"));
     // Settings live in ~/.config/kesmo/.
     QApplication::setOrganizationName(QStringLiteral("kesmo"));
-    QApplication::setWindowIcon(programIcon());
     // Wayland shells find the menu entry, and so the icon, by this name.
     QApplication::setDesktopFileName(QStringLiteral("kesmo"));
     // A bridge library that cannot start leaves the serial ports usable.
@@ -75,6 +75,9 @@ KesmoApp::~KesmoApp() {
 
 int KesmoApp::exec() {
     m_window->show();
+    // The window manager takes the icon at seven sizes, each drawn for it: the window is on the
+    // screen first.
+    QTimer::singleShot(0, m_window.get(), [] { QApplication::setWindowIcon(programIcon()); });
     const int result = QApplication::exec();
     m_window->closeLink();
     return result;

@@ -146,13 +146,18 @@ QWidget* topBarControl(const ControlTemplate& c, QWidget* parent) {
     }
 }
 
+// A page with a graph, which the measurements draw on.
+template <typename Page> Page* withGraph(Page* page, GraphView*& graph) {
+    graph = page->graph();
+    return page;
+}
+
 } // namespace
 
 KesmoDlg::KesmoDlg(const KesmoSetup& setup)
     : MessageTarget(nullptr), m_setup(setup), m_client(new MainClient(this)),
       m_built(buildDialog(dialogTemplate(102), m_client, topBarControl)) {
     g_instance = this;
-    setWindowIcon(programIcon());
     setWindowTitle(m_client->windowTitle());
     setFocusPolicy(Qt::StrongFocus);
     resize(m_client->size());
@@ -201,7 +206,7 @@ KesmoDlg::KesmoDlg(const KesmoSetup& setup)
     m_languageChosen = setup.languageChosen;
 
     buildTopBar();
-    buildPages();
+    m_measurements = new MeasurementOverlay(*this, this);
     m_tabs->setCurrentIndex(8);
     switchPage(kSystemTab);
     m_tabs->setCurrentIndex(kSystemTab);
@@ -243,7 +248,7 @@ KesmoDlg::~KesmoDlg() {
     closeLink();
     // The pages refer to this window and its band sets; they go first.
     for (PageDlg*& p : m_pages) {
-        delete p;
+        delete p; // null for a page never built
         p = nullptr;
     }
     m_outputPage = nullptr;
@@ -285,33 +290,47 @@ void KesmoDlg::buildTopBar() {
     new TabKeys(this, [this](int step) { switchPage(steppedTab(m_currentPage, step, kTabCount)); });
 }
 
-void KesmoDlg::buildPages() {
-    m_pages[0] = new MusicDlg(*this, m_client);
-    m_pages[1] = new DEQ_Dlg(*this, m_client);
-    m_pages[2] = new Mic_Dlg(*this, m_client);
-    m_pages[3] = new Effect_Dlg(*this, m_client);
-    m_outputPage = new MainDlg(*this, m_client);
-    m_pages[4] = m_outputPage;
-    m_systemPage = new SysDlg(*this, m_client);
-    m_pages[5] = m_systemPage;
-    m_measurements = new MeasurementOverlay(*this, this);
-    for (GraphView* graph : {static_cast<MusicDlg*>(m_pages[0])->graph(),
-                             static_cast<Mic_Dlg*>(m_pages[2])->graph(), m_outputPage->graph()})
+PageDlg* KesmoDlg::builtPage(std::size_t slot) {
+    if (slot >= m_pages.size())
+        return nullptr;
+    PageDlg*& built = m_pages[slot];
+    if (built != nullptr)
+        return built;
+    GraphView* graph = nullptr;
+    const auto make = [&]() -> PageDlg* {
+        switch (slot) {
+        case 0:
+            return withGraph(new MusicDlg(*this, m_client), graph);
+        case 1:
+            return new DEQ_Dlg(*this, m_client);
+        case 2:
+            return withGraph(new Mic_Dlg(*this, m_client), graph);
+        case 3:
+            return new Effect_Dlg(*this, m_client);
+        case 4:
+            return m_outputPage = withGraph(new MainDlg(*this, m_client), graph);
+        default:
+            return m_systemPage = new SysDlg(*this, m_client);
+        }
+    };
+    built = make();
+    if (graph != nullptr)
         m_measurements->attach(graph);
-    const QRect area = m_tabs->geometry().adjusted(1, 21, -1, -1);
-    for (PageDlg* page : m_pages) {
-        page->setGeometry(area);
-        page->raise();
-        page->hide();
-    }
+    built->setGeometry(m_tabs->geometry().adjusted(1, 21, -1, -1));
+    built->raise();
+    built->hide();
+    // What a page built at start would have been told since.
+    built->refreshTexts();
+    built->applyUiMode(m_uiMode);
+    return built;
 }
 
-PageDlg* KesmoDlg::page(int tab) const {
+PageDlg* KesmoDlg::page(int tab) {
     if (tab < 0 || tab > kSystemTab)
         return nullptr;
     if (tab <= 3)
-        return m_pages[static_cast<std::size_t>(tab)];
-    return tab == kSystemTab ? m_pages[5] : m_pages[4];
+        return builtPage(static_cast<std::size_t>(tab));
+    return builtPage(tab == kSystemTab ? 5 : 4);
 }
 
 bool KesmoDlg::languageButtonShown() const {
@@ -326,7 +345,7 @@ void KesmoDlg::switchPage(int tab) {
     m_command->setSystemPageCurrent(tab == kSystemTab);
     PageDlg* shown = page(tab);
     for (PageDlg* p : m_pages)
-        if (p != shown)
+        if (p != nullptr && p != shown)
             p->hide();
     shown->show();
     if (shown == m_outputPage)
@@ -345,7 +364,8 @@ void KesmoDlg::refreshAll() {
         m_pageMode->setCurrentIndex(m_uiMode);
     }
     for (PageDlg* p : m_pages)
-        p->applyUiMode(m_uiMode);
+        if (p != nullptr)
+            p->applyUiMode(m_uiMode);
 }
 
 void KesmoDlg::refreshTopBar() {
@@ -388,7 +408,8 @@ void KesmoDlg::maximumLowered(int channel) {
 void KesmoDlg::pageModeChanged(int index) {
     m_uiMode = index;
     for (PageDlg* p : m_pages)
-        p->applyUiMode(m_uiMode);
+        if (p != nullptr)
+            p->applyUiMode(m_uiMode);
 }
 
 void KesmoDlg::languageClicked() {
@@ -414,7 +435,8 @@ void KesmoDlg::applyLanguage() {
     }
     showProgram(false);
     for (PageDlg* p : m_pages)
-        p->refreshTexts();
+        if (p != nullptr)
+            p->refreshTexts();
     update();
 }
 
@@ -475,7 +497,7 @@ void KesmoDlg::linkLost(const std::string& port) {
 }
 
 void KesmoDlg::reloadSystemPage() {
-    if (m_currentPage == kSystemTab)
+    if (m_currentPage == kSystemTab && m_systemPage != nullptr)
         m_systemPage->refresh();
 }
 
@@ -589,7 +611,7 @@ bool KesmoDlg::onMessage(Message message, std::intptr_t wParam, std::intptr_t lP
         return true;
     case Message::PortLost:
         m_connection->handleMessage(message, wParam, lParam);
-        if (linkState().connected == 0)
+        if (linkState().connected == 0 && m_systemPage != nullptr)
             m_systemPage->clearMeters();
         return true;
     default:

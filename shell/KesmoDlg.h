@@ -124,8 +124,8 @@ public:
 
     QWidget* control(int id) const { return m_built.control(id); }
     template <typename T> T* control(int id) const { return m_built.control<T>(id); }
-    // The page shown for a tab 0..9 (tabs 4..8 share one).
-    PageDlg* page(int tab) const;
+    // The page shown for a tab 0..9 (tabs 4..8 share one), built on first ask.
+    PageDlg* page(int tab);
     Show_Dlg* progress() const { return m_progress; }
     ConnectionControl& connection() { return *m_connection; }
     UndoController& undoController() { return *m_undo; }
@@ -155,7 +155,9 @@ private:
     static const std::array<Volume, 3> kVolumes; // music, mic, effect
 
     void buildTopBar();
-    void buildPages();
+    // The page in slot 0..5 (Music, DEQ, Mic, Effect, the output tabs, System), built when
+    // first shown or asked for: most sessions visit few of them.
+    PageDlg* builtPage(std::size_t slot);
     void setUpSmallScreen(QSize screen);
     void scrollBy(QScrollBar* bar, int request);
     void volumeMoved(const Volume& volume, int position);
@@ -200,7 +202,7 @@ private:
     std::unique_ptr<PresetDialogs> m_presetDialogs;
     FadingNotice* m_notice = nullptr;
 
-    std::array<PageDlg*, 6> m_pages{};
+    std::array<PageDlg*, 6> m_pages{}; // null until built
     MainDlg* m_outputPage = nullptr;
     MeasurementOverlay* m_measurements = nullptr;
     SysDlg* m_systemPage = nullptr;

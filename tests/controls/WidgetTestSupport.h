@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QWidget>
 #include <cstdint>
 #include <ostream>
@@ -74,9 +76,12 @@ inline void typeCharacters(QWidget& widget, const QString& text) {
 class PaintCounter final : public QObject {
 public:
     int paints = 0;
+    QRegion painted; // everything the paints covered
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             ++paints;
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
         return false;
     }
 };

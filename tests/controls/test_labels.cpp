@@ -4,6 +4,7 @@
 #include "controls/SLamp.h"
 
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kesmo {
@@ -158,6 +159,43 @@ TEST_F(LabelTest, LampLevelsAndLimits) {
     lamp.clear();
     for (int i = 0; i < kLampSegments; ++i)
         EXPECT_FALSE(lamp.isLit(i));
+}
+
+// The meters are polled several times a second: a new level repaints the segments it changes and
+// nothing of the page behind.
+TEST_F(LabelTest, ALampRepaintsOnlyTheSegmentsThatChange) {
+    SLamp lamp(&page);
+    lamp.setGeometry(10, 10, 20, 173);
+    lamp.layout();
+    lamp.show();
+    QCoreApplication::processEvents();
+    lamp.repaint(); // the first paint of all, out of the way
+    test::PaintCounter lampPaints, pagePaints;
+    lamp.installEventFilter(&lampPaints);
+    page.installEventFilter(&pagePaints);
+    const QSize size = lamp.size();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        QRegion repainted;
+    } const steps[] = {
+        {"two segments light", [&] { lamp.setLevel(116); },
+         QRegion(lampSegmentRect(0, size)) + lampSegmentRect(1, size)},
+        {"the same level again", [&] { lamp.setLevel(116); }, {}},
+        {"one more", [&] { lamp.setLevel(122); }, lampSegmentRect(2, size)},
+        {"the limit lamp", [&] { lamp.setLimit(100); }, lampSegmentRect(kLimitLamp, size)},
+        {"all dark", [&] { lamp.clear(); },
+         QRegion(lampSegmentRect(0, size)) + lampSegmentRect(1, size) + lampSegmentRect(2, size) +
+             lampSegmentRect(kLimitLamp, size)},
+        {"dark again", [&] { lamp.clear(); }, {}},
+    };
+    for (const Step& step : steps) {
+        lampPaints.painted = {};
+        step.act();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(lampPaints.painted, step.repainted) << step.what;
+    }
+    EXPECT_EQ(pagePaints.paints, 0);
 }
 
 } // namespace

@@ -369,6 +369,41 @@ TEST_F(MainWindowTest, SwitchingTabsShowsOnePageAndTheSystemPageGatesTheMeters) 
     }
 }
 
+// Only the page on show is built at start; one built later comes up in the window's language and
+// page mode as if it had been there all along.
+TEST_F(MainWindowTest, APageIsBuiltWhenFirstShownInTheWindowsLanguageAndMode) {
+    open({}, {1920, 1080}, true);
+    QCoreApplication::sendPostedEvents(window.get());
+    const auto built = [&] {
+        return window->client()->findChildren<PageDlg*>(Qt::FindDirectChildrenOnly).size();
+    };
+    EXPECT_EQ(built(), 1);
+    // A test that reaches into a page never shown gets it built, in Easy mode as the window is.
+    ASSERT_EQ(window->uiMode(), 0);
+    PageDlg& deq = *window->page(1);
+    EXPECT_EQ(built(), 2);
+    EXPECT_TRUE(deq.isHidden());
+    EXPECT_EQ(controlText(deq.control(2200)).toStdString(), "类型");
+    EXPECT_FALSE(deq.control(1064)->isEnabled());
+
+    auto* mode = window->control<QComboBox>(1025);
+    mode->setFocus();
+    QTest::keyClick(mode, Qt::Key_End);
+    ASSERT_EQ(window->uiMode(), 1);
+    EXPECT_TRUE(deq.control(1064)->isEnabled());
+    auto* tabs = window->control<EnTabCtrl>(1028);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    EXPECT_EQ(built(), 3);
+    PageDlg& music = *window->page(0);
+    EXPECT_TRUE(music.isVisible());
+    EXPECT_EQ(controlText(music.control(1390)).toStdString(), "类型");
+    EXPECT_TRUE(music.control(1055)->isEnabled());
+    EXPECT_EQ(music.geometry(), window->page(9)->geometry());
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(9).center());
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    EXPECT_EQ(built(), 3);
+}
+
 TEST_F(MainWindowTest, ProgressBarHidesExactlyAtTheLastStep) {
     open({});
     QCoreApplication::sendPostedEvents(window.get());

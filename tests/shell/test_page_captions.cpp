@@ -40,10 +40,10 @@ protected:
         ASSERT_EQ(window->currentPage(), tab);
     }
     void clickLanguage() { QTest::mouseClick(window->control(kLanguageButton), Qt::LeftButton); }
-    std::string caption(int tab, int id) const {
+    std::string caption(int tab, int id) {
         return controlText(window->page(tab)->control(id)).toStdString();
     }
-    bool hidden(int tab, int id) const { return window->page(tab)->control(id)->isHidden(); }
+    bool hidden(int tab, int id) { return window->page(tab)->control(id)->isHidden(); }
 
     FreshModel model;
     AnsweringDialogs dialogs;

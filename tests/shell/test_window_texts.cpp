@@ -14,7 +14,7 @@ namespace kesmo::test {
 namespace {
 
 // Everything the window shows as text: tabs, top bar, the mode list and every page caption.
-std::vector<std::string> shownTexts(const KesmoDlg& window) {
+std::vector<std::string> shownTexts(KesmoDlg& window) {
     std::vector<std::string> out;
     auto* tabs = window.control<EnTabCtrl>(1028);
     for (int i = 0; i < tabs->count(); ++i)
