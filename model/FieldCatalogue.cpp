@@ -71,6 +71,8 @@ public:
         f.width = width;
         f.scale = scale;
         f.range = range;
+        if (scale == FieldScale::FrequencyHz)
+            f.format.unit = " Hz";
         m_out.push_back(std::move(f));
     }
     void plain(std::string path, std::size_t offset, CodeRange range = kAnyByte) {
@@ -88,6 +90,10 @@ public:
     void label(std::string path, std::size_t offset, std::size_t width, CodeRange range, int kind,
                DisplayFormat format) {
         scaled(std::move(path), offset, width, FieldScale::Label, range);
+        shownAs(kind, std::move(format));
+    }
+    // How a label shows the code of the field emitted last.
+    void shownAs(int kind, DisplayFormat format) {
         m_out.back().kind = kind;
         m_out.back().format = std::move(format);
     }
@@ -104,8 +110,12 @@ private:
     FieldBlock m_block;
 };
 
+void frequency(Emitter& e, std::string p, std::size_t o) {
+    e.scaled(std::move(p), o, 2, FieldScale::FrequencyHz, ranges::kFrequency);
+}
+
 void eqBand(Emitter& e, const std::string& p, std::size_t o, CodeRange gain) {
-    e.scaled(p + ".freq", o + eqband::kFreq, 2, FieldScale::FrequencyHz, ranges::kFrequency);
+    frequency(e, p + ".freq", o + eqband::kFreq);
     e.scaled(p + ".gain", o + eqband::kGain, 1, FieldScale::GainDb, gain);
     e.scaled(p + ".q", o + eqband::kQ, 1, FieldScale::Q, ranges::kQ);
     e.choice(p + ".type", o + eqband::kType, kBandTypes);
@@ -118,12 +128,12 @@ void eqBands(Emitter& e, const std::string& p, std::size_t o, std::size_t count)
 
 void crossover(Emitter& e, const std::string& p, std::size_t o, int kind) {
     e.choice(p + ".kind", o + crossover::kKind, kCrossoverKinds, {kind, kind});
-    e.scaled(p + ".freq", o + crossover::kFreq, 2, FieldScale::FrequencyHz, ranges::kFrequency);
+    frequency(e, p + ".freq", o + crossover::kFreq);
     e.choice(p + ".slope", o + crossover::kSlope, kSlopes, ranges::kSlope);
 }
 
 void exciter(Emitter& e, const std::string& p, std::size_t o) {
-    e.scaled(p + ".freq", o + exciter::kFreq, 2, FieldScale::FrequencyHz, ranges::kFrequency);
+    frequency(e, p + ".freq", o + exciter::kFreq);
     e.plain(p + ".harmonic", o + exciter::kHarmonic, ranges::kHarmonic);
     e.plain(p + ".timbre", o + exciter::kTimbre, ranges::kTimbre);
 }
@@ -315,8 +325,10 @@ void systemBlock(Emitter& e) {
     e.plain("system.musicMaxVolume", kMusicMaxVolume, ranges::kMusicVolume);
     e.choice("system.rearMicPhantom", kRearMicPhantom, kOffOn);
     e.choice("system.inputSelect", kInputSelect, kInputs);
+    // The key shift is shown as the label shows it, 7 meaning no shift.
     e.scaled("system.sensitivityAndKey", kSensitivityAndKey, 1, FieldScale::SensitivityAndKey,
              ranges::kKeyShift);
+    e.shownAs(kKindInteger, integerFormat(7, ""));
     const std::array<std::pair<const char*, std::size_t>, 4> gains = {{{"vodGain", kVodGain},
                                                                        {"bgmGain", kBgmGain},
                                                                        {"coaxGain", kCoaxGain},
@@ -466,7 +478,7 @@ std::string fieldDisplay(const Field& field, unsigned code) {
     switch (field.scale) {
     case FieldScale::FrequencyHz: {
         const double hz = eqFrequencyHz(c);
-        return fixedText(hz, hz < 100.0 ? 1 : 0) + " Hz";
+        return fixedText(hz, hz < 100.0 ? 1 : 0) + field.format.unit;
     }
     case FieldScale::GainDb:
         return fixedText(gainDb(c), 1) + " dB";
@@ -485,7 +497,7 @@ std::string fieldDisplay(const Field& field, unsigned code) {
                ((code & layout::system::kMuteBit) != 0 ? ", muted" : "");
     case FieldScale::SensitivityAndKey:
         return std::string("sensitivity ") + kSensitivity[code & kSensitivityMask] + ", key " +
-               formatCode(kKindInteger, c >> kKeyShift, integerFormat(7, ""));
+               formatCode(field.kind, c >> kKeyShift, field.format);
     case FieldScale::Plain:
     case FieldScale::Text:
         break;

@@ -38,6 +38,7 @@ struct Field {
     std::size_t width = 1; // 1 or 2 (little-endian) bytes; the length of a text
     FieldScale scale = FieldScale::Plain;
     CodeRange range{0, 255};
+    // How a value label shows the code (0: no label kind of its own); a frequency's unit.
     int kind = 0;
     DisplayFormat format;
     std::span<const char* const> choices;

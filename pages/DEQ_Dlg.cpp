@@ -79,22 +79,18 @@ constexpr const BandEdit& kGain = kBandEdits[1];
 // The rows name the bytes of band 1 in the block the page edits; band k's are 10·k further.
 enum DynamicEqBlock : int { kTargetBlock };
 
-// clang-format off
+// Each band's compressor rows; every band's field is like band 1's, which the rows name.
 struct CompressorRow {
     int labelId, sliderId;
-    CodeRange range;
-    int kind;
-    std::size_t field;
-    const char* unit;
-    int integerOffset;
+    const char* field;
+    std::size_t offset; // within the band
 };
 constexpr CompressorRow kCompressor[] = {
-    {2090, 2100, ranges::kDynThreshold, kKindInteger, dyneq::kThreshold, "dBV", 48},
-    {2120, 2130, ranges::kAttack, kKindAttack, dyneq::kAttack, "ms", 0},
-    {2150, 2160, ranges::kRelease, kKindRelease, dyneq::kRelease, "", 0},
-    {2180, 2190, ranges::kRatio, kKindRatio, dyneq::kRatio, "", 0},
+    {2090, 2100, "musicLeft.dynEq[0].threshold", dyneq::kThreshold},
+    {2120, 2130, "musicLeft.dynEq[0].attack", dyneq::kAttack},
+    {2150, 2160, "musicLeft.dynEq[0].release", dyneq::kRelease},
+    {2180, 2190, "musicLeft.dynEq[0].ratio", dyneq::kRatio},
 };
-// clang-format on
 
 constexpr auto kSliders = [] {
     std::array<SliderRow, std::size(kCompressor) * kBands> rows{};
@@ -103,14 +99,10 @@ constexpr auto kSliders = [] {
         for (const CompressorRow& c : kCompressor)
             rows[n++] = {.sliderId = c.sliderId + k,
                          .labelId = c.labelId + k,
-                         .minimum = c.range.minimum,
-                         .maximum = c.range.maximum,
-                         .kind = c.kind,
+                         .field = c.field,
                          .block = kTargetBlock,
                          .offset =
-                             music::kDynEq + dyneq::kSize * static_cast<std::size_t>(k) + c.field,
-                         .unit = c.unit,
-                         .integerOffset = c.integerOffset};
+                             music::kDynEq + dyneq::kSize * static_cast<std::size_t>(k) + c.offset};
     return rows;
 }();
 

@@ -408,7 +408,7 @@ const SliderRow* CrossoverControls::sliderMoved(GraphView& graph, CKTVEQ* set,
                                                 int position) const {
     const SliderRow* row = binder.sliderMoved(sliderId, position);
     if (row != nullptr)
-        edited(graph, set, row->sliderId, readField(binder.field(*row), row->shape));
+        edited(graph, set, row->sliderId, binder.value(*row));
     return row;
 }
 
@@ -416,7 +416,7 @@ const SliderRow* CrossoverControls::editCommitted(GraphView& graph, CKTVEQ* set,
                                                   const FieldBinder& binder, int editId) const {
     const SliderRow* row = binder.editCommitted(editId);
     if (row != nullptr)
-        edited(graph, set, row->sliderId, readField(binder.field(*row), row->shape));
+        edited(graph, set, row->sliderId, binder.value(*row));
     return row;
 }
 

@@ -10,19 +10,16 @@ namespace {
 
 using namespace layout;
 
-// Delays are stored in 0.1 ms.
-constexpr FieldShape kPreDelayField{2, 0xFF, 0, 10};
-constexpr FieldShape kDelayField{2, 0xFF, 0, 20};
-
+// The delays are held in 0.1 ms; their sliders move 1 ms and 2 ms at a time.
 // clang-format off
 const SliderRow kSliders[] = {
-    {.sliderId = 3600, .labelId = 3501, .minimum = 0, .maximum = 100, .kind = kKindInteger, .block = 0, .offset = echo::kWetVolume, .unit = "%"},
-    {.sliderId = 3601, .labelId = 3504, .minimum = 0, .maximum = 100, .kind = kKindInteger, .block = 0, .offset = echo::kDryVolume, .unit = "%"},
-    {.sliderId = 3604, .labelId = 3514, .minimum = 0, .maximum = 150, .kind = kKindInteger, .block = 0, .offset = echo::kPreDelay, .shape = kPreDelayField, .unit = "ms"},
-    {.sliderId = 3607, .labelId = 3523, .minimum = 0, .maximum = 250, .kind = kKindInteger, .block = 0, .offset = echo::kDelay, .shape = kDelayField, .unit = "ms", .integerScale = 2},
-    {.sliderId = 3606, .labelId = 3520, .minimum = 0, .maximum = 90, .kind = kKindInteger, .block = 0, .offset = echo::kRepeat, .unit = "%"},
-    {.sliderId = 3605, .labelId = 3517, .minimum = 0, .maximum = 50, .kind = kKindInteger, .block = 0, .offset = echo::kRightPreDelay, .shape = kWordField, .unit = "%"},
-    {.sliderId = 3608, .labelId = 3526, .minimum = 0, .maximum = 100, .kind = kKindInteger, .block = 0, .offset = echo::kRightDelay, .shape = kWordField, .unit = "%", .integerOffset = 50},
+    {.sliderId = 3600, .labelId = 3501, .field = "echoA.wetVolume", .block = 0, .offset = echo::kWetVolume},
+    {.sliderId = 3601, .labelId = 3504, .field = "echoA.dryVolume", .block = 0, .offset = echo::kDryVolume},
+    {.sliderId = 3604, .labelId = 3514, .field = "echoA.preDelay", .block = 0, .offset = echo::kPreDelay, .step = 10},
+    {.sliderId = 3607, .labelId = 3523, .field = "echoA.delay", .block = 0, .offset = echo::kDelay, .step = 20},
+    {.sliderId = 3606, .labelId = 3520, .field = "echoA.repeat", .block = 0, .offset = echo::kRepeat},
+    {.sliderId = 3605, .labelId = 3517, .field = "echoA.rightPreDelay", .block = 0, .offset = echo::kRightPreDelay},
+    {.sliderId = 3608, .labelId = 3526, .field = "echoA.rightDelay", .block = 0, .offset = echo::kRightDelay},
 };
 // clang-format on
 
@@ -33,7 +30,8 @@ constexpr int kFullModeLabels[] = {3504, 3514, 3517, 3526};
 constexpr EffectPanelControls kControls{
     .highPassSlider = 3602, .lowPassSlider = 3603, .highPassSlope = 1025, .lowPassSlope = 3506,
     .wetToggle = 1064, .dryToggle = 1065, .resetButton = 3550, .bypassButton = 3551, .stripCaptions = 1398,
-    .highPassEdit = 3508, .lowPassEdit = 3511, .highPassRecord = echo::kHpf, .lowPassRecord = echo::kLpf,
+    .highPassEdit = 3508, .lowPassEdit = 3511, .highPassRecord = {echo::kHpf, "echoA.hpf.freq", "echoA.hpf.slope"},
+    .lowPassRecord = {echo::kLpf, "echoA.lpf.freq", "echoA.lpf.slope"},
     .fullModeSliders = kFullModeSliders, .fullModeLabels = kFullModeLabels};
 // clang-format on
 

@@ -44,19 +44,13 @@ std::size_t effectBlockOffset(int channel) {
 
 namespace {
 
-constexpr int kFrequencyMax = 361;
-
 // A crossover's frequency slider with its box.
-SliderRow crossoverRow(int sliderId, int editId, std::size_t record) {
+SliderRow crossoverRow(int sliderId, int editId, const CrossoverRecord& record) {
     return {.sliderId = sliderId,
             .labelId = 0,
-            .minimum = 0,
-            .maximum = kFrequencyMax,
-            .kind = 0,
+            .field = record.freq,
             .block = 0,
-            .offset = record + crossover::kFreq,
-            .shape = kWordField,
-            .unit = "Hz",
+            .offset = record.offset + crossover::kFreq,
             .editId = editId,
             .editKind = kEditFrequency};
 }
@@ -70,8 +64,9 @@ std::vector<SliderRow> withCrossovers(std::span<const SliderRow> sliders,
 }
 
 std::vector<ComboRow> slopeRows(const EffectPanelControls& c) {
-    return {{c.highPassSlope, 0, c.highPassRecord + crossover::kSlope},
-            {c.lowPassSlope, 0, c.lowPassRecord + crossover::kSlope}};
+    return {
+        {c.highPassSlope, c.highPassRecord.slope, 0, c.highPassRecord.offset + crossover::kSlope},
+        {c.lowPassSlope, c.lowPassRecord.slope, 0, c.lowPassRecord.offset + crossover::kSlope}};
 }
 
 } // namespace

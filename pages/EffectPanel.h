@@ -14,6 +14,13 @@ class BitButton;
 class GraphView;
 
 // The ids of what an effect panel handles beyond its binding tables.
+// Where the block holds a crossover, and the catalogue's paths of its frequency and slope.
+struct CrossoverRecord {
+    std::size_t offset;
+    const char* freq;
+    const char* slope;
+};
+
 struct EffectPanelControls {
     int highPassSlider, lowPassSlider;
     int highPassSlope, lowPassSlope;
@@ -23,7 +30,7 @@ struct EffectPanelControls {
     int stripCaptions;
     // The frequency boxes beside the crossover sliders, and where the block holds each crossover.
     int highPassEdit, lowPassEdit;
-    std::size_t highPassRecord, lowPassRecord;
+    CrossoverRecord highPassRecord, lowPassRecord;
     // Disabled in Easy mode: sliders through their own flag, labels through the widget's.
     std::span<const int> fullModeSliders;
     std::span<const int> fullModeLabels;

@@ -45,7 +45,6 @@ enum OutputControl : int {
 constexpr CrossoverControls kCrossovers{kHpfSlider, kHpfSlope, kLpfSlider, kLpfSlope};
 
 constexpr int kSceneButtons = 4;
-constexpr int kFrequencyMax = 361;
 constexpr StripRow::Layout kStripLayout{
     MainDlg::kStrips, static_cast<int>(output::kEqBands), {60, 5}, 55};
 
@@ -69,28 +68,28 @@ enum OutputBlock : int { kTargetBlock, kLeftBlock, kRightBlock };
 
 // clang-format off
 const SliderRow kSliders[] = {
-    {.sliderId = 3720, .labelId = 1253, .minimum = 0, .maximum = 200, .kind = kKindInteger, .block = kTargetBlock, .offset = output::kMusicLevel, .unit = "%"},
-    {.sliderId = 3721, .labelId = 1256, .minimum = 0, .maximum = 200, .kind = kKindInteger, .block = kTargetBlock, .offset = output::kMicLevel, .unit = "%"},
-    {.sliderId = 3722, .labelId = 1259, .minimum = 0, .maximum = 200, .kind = kKindInteger, .block = kTargetBlock, .offset = output::kEchoALevel, .unit = "%"},
-    {.sliderId = 3723, .labelId = 1262, .minimum = 0, .maximum = 200, .kind = kKindInteger, .block = kTargetBlock, .offset = output::kEchoBLevel, .unit = "%"},
-    {.sliderId = 3724, .labelId = 1265, .minimum = 0, .maximum = 200, .kind = kKindInteger, .block = kTargetBlock, .offset = output::kReverbLevel, .unit = "%"},
-    {.sliderId = 3725, .labelId = 1269, .minimum = 0, .maximum = 34, .kind = kKindInteger, .block = kLeftBlock, .offset = output::kLimitLevel, .unit = "dB", .integerOffset = 22},
-    {.sliderId = 3726, .labelId = 1272, .minimum = 0, .maximum = 19, .kind = kKindAttack, .block = kLeftBlock, .offset = output::kLimitAttack, .unit = "ms"},
-    {.sliderId = 3727, .labelId = 1275, .minimum = 0, .maximum = 7, .kind = kKindRelease, .block = kLeftBlock, .offset = output::kLimitRelease},
-    {.sliderId = 3728, .labelId = 1278, .minimum = 0, .maximum = 40, .kind = kKindRatio, .block = kLeftBlock, .offset = output::kLimitRatio},
-    {.sliderId = 3729, .labelId = 1281, .minimum = 0, .maximum = 1500, .kind = kKindReal, .block = kLeftBlock, .offset = output::kDelay, .shape = kWordField, .unit = "ms", .realScale = 0.1},
-    {.sliderId = 3730, .labelId = 1284, .minimum = 0, .maximum = 1500, .kind = kKindReal, .block = kRightBlock, .offset = output::kDelay, .shape = kWordField, .unit = "ms", .realScale = 0.1},
-    {.sliderId = kHpfSlider, .labelId = 0, .minimum = 0, .maximum = kFrequencyMax, .kind = 0, .block = kTargetBlock, .offset = output::kHpf + crossover::kFreq, .shape = kWordField, .unit = "Hz", .editId = kHpfEdit, .editKind = kEditFrequency},
-    {.sliderId = kLpfSlider, .labelId = 0, .minimum = 0, .maximum = kFrequencyMax, .kind = 0, .block = kTargetBlock, .offset = output::kLpf + crossover::kFreq, .shape = kWordField, .unit = "Hz", .editId = kLpfEdit, .editKind = kEditFrequency},
+    {.sliderId = 3720, .labelId = 1253, .field = "scene[1].mainL.musicLevel", .block = kTargetBlock, .offset = output::kMusicLevel},
+    {.sliderId = 3721, .labelId = 1256, .field = "scene[1].mainL.micLevel", .block = kTargetBlock, .offset = output::kMicLevel},
+    {.sliderId = 3722, .labelId = 1259, .field = "scene[1].mainL.echoALevel", .block = kTargetBlock, .offset = output::kEchoALevel},
+    {.sliderId = 3723, .labelId = 1262, .field = "scene[1].mainL.echoBLevel", .block = kTargetBlock, .offset = output::kEchoBLevel},
+    {.sliderId = 3724, .labelId = 1265, .field = "scene[1].mainL.reverbLevel", .block = kTargetBlock, .offset = output::kReverbLevel},
+    {.sliderId = 3725, .labelId = 1269, .field = "scene[1].mainL.limitLevel", .block = kLeftBlock, .offset = output::kLimitLevel},
+    {.sliderId = 3726, .labelId = 1272, .field = "scene[1].mainL.limitAttack", .block = kLeftBlock, .offset = output::kLimitAttack},
+    {.sliderId = 3727, .labelId = 1275, .field = "scene[1].mainL.limitRelease", .block = kLeftBlock, .offset = output::kLimitRelease},
+    {.sliderId = 3728, .labelId = 1278, .field = "scene[1].mainL.limitRatio", .block = kLeftBlock, .offset = output::kLimitRatio},
+    {.sliderId = 3729, .labelId = 1281, .field = "scene[1].mainL.delay", .block = kLeftBlock, .offset = output::kDelay},
+    {.sliderId = 3730, .labelId = 1284, .field = "scene[1].mainR.delay", .block = kRightBlock, .offset = output::kDelay},
+    {.sliderId = kHpfSlider, .labelId = 0, .field = "scene[1].mainL.hpf.freq", .block = kTargetBlock, .offset = output::kHpf + crossover::kFreq, .editId = kHpfEdit, .editKind = kEditFrequency},
+    {.sliderId = kLpfSlider, .labelId = 0, .field = "scene[1].mainL.lpf.freq", .block = kTargetBlock, .offset = output::kLpf + crossover::kFreq, .editId = kLpfEdit, .editKind = kEditFrequency},
 };
 // The delays once more, as the distance sound travels meanwhile.
 const SliderRow kMetres[] = {
-    {.sliderId = 3729, .labelId = 1415, .minimum = 0, .maximum = 1500, .kind = kKindMetres, .block = kLeftBlock, .offset = output::kDelay, .shape = kWordField},
-    {.sliderId = 3730, .labelId = 1416, .minimum = 0, .maximum = 1500, .kind = kKindMetres, .block = kRightBlock, .offset = output::kDelay, .shape = kWordField},
+    {.sliderId = 3729, .labelId = 1415, .field = "scene[1].mainL.delay", .block = kLeftBlock, .offset = output::kDelay, .kind = kKindMetres},
+    {.sliderId = 3730, .labelId = 1416, .field = "scene[1].mainR.delay", .block = kRightBlock, .offset = output::kDelay, .kind = kKindMetres},
 };
 const ComboRow kCombos[] = {
-    {kHpfSlope, kTargetBlock, output::kHpf + crossover::kSlope},
-    {kLpfSlope, kTargetBlock, output::kLpf + crossover::kSlope},
+    {kHpfSlope, "scene[1].mainL.hpf.slope", kTargetBlock, output::kHpf + crossover::kSlope},
+    {kLpfSlope, "scene[1].mainL.lpf.slope", kTargetBlock, output::kLpf + crossover::kSlope},
 };
 // clang-format on
 

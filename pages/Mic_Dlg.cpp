@@ -19,7 +19,6 @@ enum MicControl : int {
     kLpfSlope = 3024,
 };
 
-constexpr int kFrequencyMax = 361;
 constexpr int kTargetBlock = ChannelPairPage::kTargetBlock;
 
 const ChannelPairPage::Pair kPair{.templateId = 145,
@@ -42,27 +41,27 @@ const ChannelPairPage::Pair kPair{.templateId = 145,
 // Every row edits the shown microphone (Mic 1 while linked), compressor and gate included.
 // clang-format off
 const SliderRow kSliders[] = {
-    {.sliderId = kHpfSlider, .labelId = 0, .minimum = 0, .maximum = kFrequencyMax, .kind = 0, .block = kTargetBlock, .offset = mic::kHpf + crossover::kFreq, .shape = kWordField, .unit = "Hz", .editId = 3031, .editKind = kEditFrequency},
-    {.sliderId = kLpfSlider, .labelId = 0, .minimum = 0, .maximum = kFrequencyMax, .kind = 0, .block = kTargetBlock, .offset = mic::kLpf + crossover::kFreq, .shape = kWordField, .unit = "Hz", .editId = 3030, .editKind = kEditFrequency},
-    {.sliderId = 3003, .labelId = 3045, .minimum = 0, .maximum = 40, .kind = kKindReal, .block = kTargetBlock, .offset = mic::kMicLevel, .unit = "dB", .realScale = 0.5, .realOffset = 10},
-    {.sliderId = 3004, .labelId = 3049, .minimum = 0, .maximum = 60, .kind = kKindIntegerOff, .block = kTargetBlock, .offset = mic::kGateThreshold, .unit = "dBV", .integerOffset = 78},
-    {.sliderId = 3005, .labelId = 3051, .minimum = 0, .maximum = 19, .kind = kKindAttack, .block = kTargetBlock, .offset = mic::kGateAttack, .unit = "ms"},
-    {.sliderId = 3006, .labelId = 3053, .minimum = 0, .maximum = 7, .kind = kKindRelease, .block = kTargetBlock, .offset = mic::kGateRelease},
-    {.sliderId = 3007, .labelId = 3056, .minimum = 0, .maximum = 34, .kind = kKindInteger, .block = kTargetBlock, .offset = mic::kLimitLevel, .unit = "dBV", .integerOffset = 22},
-    {.sliderId = 3008, .labelId = 3058, .minimum = 0, .maximum = 19, .kind = kKindAttack, .block = kTargetBlock, .offset = mic::kLimitAttack, .unit = "ms"},
-    {.sliderId = 3009, .labelId = 3060, .minimum = 0, .maximum = 7, .kind = kKindRelease, .block = kTargetBlock, .offset = mic::kLimitRelease},
-    {.sliderId = 3010, .labelId = 3062, .minimum = 0, .maximum = 40, .kind = kKindRatio, .block = kTargetBlock, .offset = mic::kLimitRatio},
-    {.sliderId = 3011, .labelId = 0, .minimum = 0, .maximum = kFrequencyMax, .kind = 0, .block = kTargetBlock, .offset = mic::kHighExciter + exciter::kFreq, .shape = kWordField, .unit = "Hz", .editId = 1023, .editKind = kEditFrequency},
-    {.sliderId = 3012, .labelId = 0, .minimum = 0, .maximum = kFrequencyMax, .kind = 0, .block = kTargetBlock, .offset = mic::kLowExciter + exciter::kFreq, .shape = kWordField, .unit = "Hz", .editId = 1022, .editKind = kEditFrequency},
+    {.sliderId = kHpfSlider, .labelId = 0, .field = "mic1.hpf.freq", .block = kTargetBlock, .offset = mic::kHpf + crossover::kFreq, .editId = 3031, .editKind = kEditFrequency},
+    {.sliderId = kLpfSlider, .labelId = 0, .field = "mic1.lpf.freq", .block = kTargetBlock, .offset = mic::kLpf + crossover::kFreq, .editId = 3030, .editKind = kEditFrequency},
+    {.sliderId = 3003, .labelId = 3045, .field = "mic1.micLevel", .block = kTargetBlock, .offset = mic::kMicLevel},
+    {.sliderId = 3004, .labelId = 3049, .field = "mic1.gateThreshold", .block = kTargetBlock, .offset = mic::kGateThreshold},
+    {.sliderId = 3005, .labelId = 3051, .field = "mic1.gateAttack", .block = kTargetBlock, .offset = mic::kGateAttack},
+    {.sliderId = 3006, .labelId = 3053, .field = "mic1.gateRelease", .block = kTargetBlock, .offset = mic::kGateRelease},
+    {.sliderId = 3007, .labelId = 3056, .field = "mic1.limitLevel", .block = kTargetBlock, .offset = mic::kLimitLevel},
+    {.sliderId = 3008, .labelId = 3058, .field = "mic1.limitAttack", .block = kTargetBlock, .offset = mic::kLimitAttack},
+    {.sliderId = 3009, .labelId = 3060, .field = "mic1.limitRelease", .block = kTargetBlock, .offset = mic::kLimitRelease},
+    {.sliderId = 3010, .labelId = 3062, .field = "mic1.limitRatio", .block = kTargetBlock, .offset = mic::kLimitRatio},
+    {.sliderId = 3011, .labelId = 0, .field = "mic1.highExciter.freq", .block = kTargetBlock, .offset = mic::kHighExciter + exciter::kFreq, .editId = 1023, .editKind = kEditFrequency},
+    {.sliderId = 3012, .labelId = 0, .field = "mic1.lowExciter.freq", .block = kTargetBlock, .offset = mic::kLowExciter + exciter::kFreq, .editId = 1022, .editKind = kEditFrequency},
 };
 const ComboRow kCombos[] = {
-    {kHpfSlope, kTargetBlock, mic::kHpf + crossover::kSlope},
-    {kLpfSlope, kTargetBlock, mic::kLpf + crossover::kSlope},
-    {1053, kTargetBlock, mic::kFeedback},
-    {3023, kTargetBlock, mic::kLowExciter + exciter::kHarmonic},
-    {3020, kTargetBlock, mic::kLowExciter + exciter::kTimbre},
-    {3022, kTargetBlock, mic::kHighExciter + exciter::kHarmonic},
-    {3021, kTargetBlock, mic::kHighExciter + exciter::kTimbre},
+    {kHpfSlope, "mic1.hpf.slope", kTargetBlock, mic::kHpf + crossover::kSlope},
+    {kLpfSlope, "mic1.lpf.slope", kTargetBlock, mic::kLpf + crossover::kSlope},
+    {1053, "mic1.feedback", kTargetBlock, mic::kFeedback},
+    {3023, "mic1.lowExciter.harmonic", kTargetBlock, mic::kLowExciter + exciter::kHarmonic},
+    {3020, "mic1.lowExciter.timbre", kTargetBlock, mic::kLowExciter + exciter::kTimbre},
+    {3022, "mic1.highExciter.harmonic", kTargetBlock, mic::kHighExciter + exciter::kHarmonic},
+    {3021, "mic1.highExciter.timbre", kTargetBlock, mic::kHighExciter + exciter::kTimbre},
 };
 // clang-format on
 

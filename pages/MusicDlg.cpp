@@ -24,8 +24,6 @@ enum MusicControl : int {
     kLpfSlope = 1054,
 };
 
-constexpr int kFrequencyMax = 361;
-
 // Blocks the rows of the binding tables name besides the target.
 enum MusicBlock : int { kMusicLeftBlock = 1, kSystemBlock };
 constexpr int kTargetBlock = ChannelPairPage::kTargetBlock;
@@ -47,34 +45,34 @@ const ChannelPairPage::Pair kPair{.templateId = 135,
                                   .hpfSlope = kHpfSlope,
                                   .lpfSlope = kLpfSlope};
 
-constexpr FieldShape kKeyBits{1, 0xF0, 4, 1};
+constexpr FieldBits kKeyBits{0xF0, 4};
 
 // Sliders with their labels or frequency boxes. The limiter and gate rows are Music Left's
 // bytes whichever channel is shown; the others follow the shown (or linked) channel.
 // clang-format off
 const SliderRow kSliders[] = {
-    {.sliderId = 1038, .labelId = 1037, .minimum = 0, .maximum = 34, .kind = kKindInteger, .block = kMusicLeftBlock, .offset = music::kLimitLevel, .unit = "dBV", .integerOffset = 22},
-    {.sliderId = 1081, .labelId = 1039, .minimum = 0, .maximum = 19, .kind = kKindAttack, .block = kMusicLeftBlock, .offset = music::kLimitAttack, .unit = "ms"},
-    {.sliderId = 1041, .labelId = 1040, .minimum = 0, .maximum = 7, .kind = kKindRelease, .block = kMusicLeftBlock, .offset = music::kLimitRelease},
-    {.sliderId = 1042, .labelId = 1043, .minimum = 0, .maximum = 40, .kind = kKindRatio, .block = kMusicLeftBlock, .offset = music::kLimitRatio},
-    {.sliderId = 1047, .labelId = 1046, .minimum = 0, .maximum = 60, .kind = kKindIntegerOff, .block = kMusicLeftBlock, .offset = music::kGateThreshold, .unit = "dBV", .integerOffset = 78},
-    {.sliderId = 1050, .labelId = 1049, .minimum = 0, .maximum = 19, .kind = kKindAttack, .block = kMusicLeftBlock, .offset = music::kGateAttack, .unit = "ms"},
-    {.sliderId = 1080, .labelId = 1052, .minimum = 0, .maximum = 7, .kind = kKindRelease, .block = kMusicLeftBlock, .offset = music::kGateRelease},
-    {.sliderId = 1387, .labelId = 1386, .minimum = 0, .maximum = 14, .kind = kKindInteger, .block = kSystemBlock, .offset = system::kSensitivityAndKey, .shape = kKeyBits, .integerOffset = 7},
-    {.sliderId = 1069, .labelId = 0, .minimum = 0, .maximum = kFrequencyMax, .kind = 0, .block = kTargetBlock, .offset = music::kMainMusicHpf + crossover::kFreq, .shape = kWordField, .unit = "Hz", .editId = 1022, .editKind = kEditFrequency},
-    {.sliderId = kHpfSlider, .labelId = 0, .minimum = 0, .maximum = kFrequencyMax, .kind = 0, .block = kTargetBlock, .offset = music::kHpf + crossover::kFreq, .shape = kWordField, .unit = "Hz", .editId = 1023, .editKind = kEditFrequency},
-    {.sliderId = kLpfSlider, .labelId = 0, .minimum = 0, .maximum = kFrequencyMax, .kind = 0, .block = kTargetBlock, .offset = music::kLpf + crossover::kFreq, .shape = kWordField, .unit = "Hz", .editId = 1024, .editKind = kEditFrequency},
-    {.sliderId = 1084, .labelId = 0, .minimum = 0, .maximum = kFrequencyMax, .kind = 0, .block = kTargetBlock, .offset = music::kLowExciter + exciter::kFreq, .shape = kWordField, .unit = "Hz", .editId = 1293, .editKind = kEditFrequency},
-    {.sliderId = 1085, .labelId = 0, .minimum = 0, .maximum = kFrequencyMax, .kind = 0, .block = kTargetBlock, .offset = music::kHighExciter + exciter::kFreq, .shape = kWordField, .unit = "Hz", .editId = 1294, .editKind = kEditFrequency},
+    {.sliderId = 1038, .labelId = 1037, .field = "musicLeft.limitLevel", .block = kMusicLeftBlock, .offset = music::kLimitLevel},
+    {.sliderId = 1081, .labelId = 1039, .field = "musicLeft.limitAttack", .block = kMusicLeftBlock, .offset = music::kLimitAttack},
+    {.sliderId = 1041, .labelId = 1040, .field = "musicLeft.limitRelease", .block = kMusicLeftBlock, .offset = music::kLimitRelease},
+    {.sliderId = 1042, .labelId = 1043, .field = "musicLeft.limitRatio", .block = kMusicLeftBlock, .offset = music::kLimitRatio},
+    {.sliderId = 1047, .labelId = 1046, .field = "musicLeft.gateThreshold", .block = kMusicLeftBlock, .offset = music::kGateThreshold},
+    {.sliderId = 1050, .labelId = 1049, .field = "musicLeft.gateAttack", .block = kMusicLeftBlock, .offset = music::kGateAttack},
+    {.sliderId = 1080, .labelId = 1052, .field = "musicLeft.gateRelease", .block = kMusicLeftBlock, .offset = music::kGateRelease},
+    {.sliderId = 1387, .labelId = 1386, .field = "system.sensitivityAndKey", .block = kSystemBlock, .offset = system::kSensitivityAndKey, .bits = kKeyBits},
+    {.sliderId = 1069, .labelId = 0, .field = "musicLeft.mainMusicHpf.freq", .block = kTargetBlock, .offset = music::kMainMusicHpf + crossover::kFreq, .editId = 1022, .editKind = kEditFrequency},
+    {.sliderId = kHpfSlider, .labelId = 0, .field = "musicLeft.hpf.freq", .block = kTargetBlock, .offset = music::kHpf + crossover::kFreq, .editId = 1023, .editKind = kEditFrequency},
+    {.sliderId = kLpfSlider, .labelId = 0, .field = "musicLeft.lpf.freq", .block = kTargetBlock, .offset = music::kLpf + crossover::kFreq, .editId = 1024, .editKind = kEditFrequency},
+    {.sliderId = 1084, .labelId = 0, .field = "musicLeft.lowExciter.freq", .block = kTargetBlock, .offset = music::kLowExciter + exciter::kFreq, .editId = 1293, .editKind = kEditFrequency},
+    {.sliderId = 1085, .labelId = 0, .field = "musicLeft.highExciter.freq", .block = kTargetBlock, .offset = music::kHighExciter + exciter::kFreq, .editId = 1294, .editKind = kEditFrequency},
 };
 const ComboRow kCombos[] = {
-    {1055, kTargetBlock, music::kMainMusicHpf + crossover::kSlope},
-    {kHpfSlope, kTargetBlock, music::kHpf + crossover::kSlope},
-    {kLpfSlope, kTargetBlock, music::kLpf + crossover::kSlope},
-    {1025, kTargetBlock, music::kLowExciter + exciter::kHarmonic},
-    {1030, kTargetBlock, music::kLowExciter + exciter::kTimbre},
-    {1026, kTargetBlock, music::kHighExciter + exciter::kHarmonic},
-    {1031, kTargetBlock, music::kHighExciter + exciter::kTimbre},
+    {1055, "musicLeft.mainMusicHpf.slope", kTargetBlock, music::kMainMusicHpf + crossover::kSlope},
+    {kHpfSlope, "musicLeft.hpf.slope", kTargetBlock, music::kHpf + crossover::kSlope},
+    {kLpfSlope, "musicLeft.lpf.slope", kTargetBlock, music::kLpf + crossover::kSlope},
+    {1025, "musicLeft.lowExciter.harmonic", kTargetBlock, music::kLowExciter + exciter::kHarmonic},
+    {1030, "musicLeft.lowExciter.timbre", kTargetBlock, music::kLowExciter + exciter::kTimbre},
+    {1026, "musicLeft.highExciter.harmonic", kTargetBlock, music::kHighExciter + exciter::kHarmonic},
+    {1031, "musicLeft.highExciter.timbre", kTargetBlock, music::kHighExciter + exciter::kTimbre},
 };
 // clang-format on
 

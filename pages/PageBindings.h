@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/DataConver.h"
 #include "model/ModeImage.h"
 #include "resources/DialogBuilder.h"
 
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <vector>
 
 // Controls bound to model fields through tables: a page lists its sliders (with their value
 // labels) and combos as rows, and one binder sets them up, writes a user's change into the field
@@ -38,26 +40,31 @@ struct FieldShape {
     int shift = 0;            // lowest bit of the value in that byte
     int scale = 1;            // field = position * scale
 };
-inline constexpr FieldShape kByteField{};
-inline constexpr FieldShape kWordField{2, 0xFF, 0, 1};
+
+// The bits of a byte that hold a row's value where two values share the byte.
+struct FieldBits {
+    std::uint8_t mask = 0xFF;
+    int shift = 0;
+};
+inline constexpr FieldBits kWholeByte{};
 
 // A slider, its value label and the field they edit. `block` is the page's own name for the
 // block the field sits in (which channel, which scene); the page resolves it when it binds.
+// `field` is the field catalogue's path of the field in one block of that kind ("mic1.gateAttack"
+// for either microphone): its width, range, label kind, scale, offset and unit come from there.
 struct SliderRow {
     int sliderId;
     int labelId; // 0: no label
-    int minimum, maximum;
-    int kind; // label display kind
+    const char* field;
     int block;
     std::size_t offset; // within the block
-    FieldShape shape = kByteField;
-    const char* unit = "";
-    int integerScale = 1;
-    int integerOffset = 0;
-    double realScale = 0.0;
-    double realOffset = 0.0;
+    // Codes per slider position. A slider that moves several codes at a time shows whole units:
+    // the label counts positions times the step in the catalogue's unit.
+    int step = 1;
+    FieldBits bits = kWholeByte;
+    int kind = 0; // 0: the catalogue's; otherwise the page's own view of the code, without unit
     // A numeric edit showing the same value (a frequency box beside its slider), with its
-    // NumEdit kind; the unit is the row's.
+    // NumEdit kind; the unit is the field's.
     int editId = 0;
     int editKind = 0;
 };
@@ -65,10 +72,23 @@ struct SliderRow {
 // A drop-down list whose selection index is the field value.
 struct ComboRow {
     int comboId;
+    const char* field;
     int block;
     std::size_t offset;
-    FieldShape shape = kByteField;
+    FieldBits bits = kWholeByte;
 };
+
+// What a slider row takes from its catalogue field.
+struct RowFormat {
+    FieldShape shape;
+    int minimum = 0, maximum = 0; // slider positions
+    int kind = 0;
+    DisplayFormat format; // the label's; the unit as labels write it, straight after the value
+};
+// Throws std::logic_error when the row names no numeric field of the catalogue: a page's table
+// is wrong, which no user can cause.
+RowFormat rowFormat(const SliderRow& row);
+FieldShape comboShape(const ComboRow& row);
 
 // Reads and writes a value through a field's shape.
 int readField(const FieldRef& field, const FieldShape& shape);
@@ -107,11 +127,16 @@ public:
     const ComboRow* comboRow(int comboId) const;
     FieldRef field(const SliderRow& row) const { return m_resolve(row.block, row.offset); }
     FieldRef field(const ComboRow& row) const { return m_resolve(row.block, row.offset); }
+    // A row of this binder's and what it takes from the catalogue; its value in the model.
+    const RowFormat& format(const SliderRow& row) const;
+    int value(const SliderRow& row) const { return readField(field(row), format(row).shape); }
 
 private:
     const BuiltDialog& m_built;
     std::span<const SliderRow> m_sliders;
     std::span<const ComboRow> m_combos;
+    std::vector<RowFormat> m_formats;      // by slider row
+    std::vector<FieldShape> m_comboShapes; // by combo row
     Resolve m_resolve;
 };
 

@@ -10,16 +10,13 @@ namespace {
 
 using namespace layout;
 
-// Times are stored in 0.1 ms.
-constexpr FieldShape kPreDelayField{2, 0xFF, 0, 20};
-constexpr FieldShape kReverbTimeField{2, 0xFF, 0, 500};
-
+// The times are held in 0.1 ms; the pre-delay slider moves 2 ms at a time, the reverb time 50 ms.
 // clang-format off
 const SliderRow kSliders[] = {
-    {.sliderId = 3622, .labelId = 3529, .minimum = 0, .maximum = 100, .kind = kKindInteger, .block = 0, .offset = reverb::kWetVolume, .unit = "%"},
-    {.sliderId = 3623, .labelId = 3533, .minimum = 0, .maximum = 100, .kind = kKindInteger, .block = 0, .offset = reverb::kDryVolume, .unit = "%"},
-    {.sliderId = 3624, .labelId = 3545, .minimum = 0, .maximum = 100, .kind = kKindInteger, .block = 0, .offset = reverb::kPreDelay, .shape = kPreDelayField, .unit = "ms", .integerScale = 2},
-    {.sliderId = 3625, .labelId = 3548, .minimum = 0, .maximum = 100, .kind = kKindInteger, .block = 0, .offset = reverb::kReverbTime, .shape = kReverbTimeField, .unit = "ms", .integerScale = 50},
+    {.sliderId = 3622, .labelId = 3529, .field = "reverb.wetVolume", .block = 0, .offset = reverb::kWetVolume},
+    {.sliderId = 3623, .labelId = 3533, .field = "reverb.dryVolume", .block = 0, .offset = reverb::kDryVolume},
+    {.sliderId = 3624, .labelId = 3545, .field = "reverb.preDelay", .block = 0, .offset = reverb::kPreDelay, .step = 20},
+    {.sliderId = 3625, .labelId = 3548, .field = "reverb.reverbTime", .block = 0, .offset = reverb::kReverbTime, .step = 500},
 };
 // clang-format on
 
@@ -30,7 +27,8 @@ constexpr int kFullModeLabels[] = {3533};
 constexpr EffectPanelControls kControls{
     .highPassSlider = 3620, .lowPassSlider = 3621, .highPassSlope = 3537, .lowPassSlope = 3541,
     .wetToggle = 3531, .dryToggle = 3534, .resetButton = 1066, .bypassButton = 1067, .stripCaptions = 1402,
-    .highPassEdit = 3538, .lowPassEdit = 3542, .highPassRecord = reverb::kHpf, .lowPassRecord = reverb::kLpf,
+    .highPassEdit = 3538, .lowPassEdit = 3542, .highPassRecord = {reverb::kHpf, "reverb.hpf.freq", "reverb.hpf.slope"},
+    .lowPassRecord = {reverb::kLpf, "reverb.lpf.freq", "reverb.lpf.slope"},
     .fullModeSliders = kFullModeSliders, .fullModeLabels = kFullModeLabels};
 // clang-format on
 

@@ -102,33 +102,28 @@ constexpr PageText kTexts[] = {
 
 // Every row edits the working system block.
 constexpr int kSystemBlock = 0;
-constexpr int kVolumeKind = 20, kGainKind = 14;
-constexpr double kGainScale = 0.5, kGainOffset = 10.0;
-constexpr FieldShape kSensitivityBits{1, 0x0F, 0, 1};
-constexpr FieldShape kKeyBits{1, 0xF0, 4, 1};
+constexpr FieldBits kSensitivityBits{0x0F, 0};
+constexpr FieldBits kKeyBits{0xF0, 4};
 
+// clang-format off
 constexpr SliderRow kSliders[] = {
-    {2570, 2550, 0, 70, kVolumeKind, kSystemBlock, sys::kEffectMaxVolume},
-    {2571, 2551, 0, 84, kVolumeKind, kSystemBlock, sys::kMicMaxVolume},
-    {2572, 2552, 0, 84, kVolumeKind, kSystemBlock, sys::kMusicMaxVolume},
-    {2573, 2553, 0, 40, kGainKind, kSystemBlock, sys::kVodGain, kByteField, "", 1, 0, kGainScale,
-     kGainOffset},
-    {2574, 2554, 0, 40, kGainKind, kSystemBlock, sys::kBgmGain, kByteField, "", 1, 0, kGainScale,
-     kGainOffset},
-    {2575, 2555, 0, 40, kGainKind, kSystemBlock, sys::kCoaxGain, kByteField, "", 1, 0, kGainScale,
-     kGainOffset},
-    {2576, 2556, 0, 40, kGainKind, kSystemBlock, sys::kOptiGain, kByteField, "", 1, 0, kGainScale,
-     kGainOffset},
-    {kHiddenKeySlider, kHiddenKeyLabel, 0, 14, kVolumeKind, kSystemBlock, sys::kSensitivityAndKey,
-     kKeyBits, "", 1, 7},
+    {.sliderId = 2570, .labelId = 2550, .field = "system.effectMaxVolume", .block = kSystemBlock, .offset = sys::kEffectMaxVolume},
+    {.sliderId = 2571, .labelId = 2551, .field = "system.micMaxVolume", .block = kSystemBlock, .offset = sys::kMicMaxVolume},
+    {.sliderId = 2572, .labelId = 2552, .field = "system.musicMaxVolume", .block = kSystemBlock, .offset = sys::kMusicMaxVolume},
+    {.sliderId = 2573, .labelId = 2553, .field = "system.vodGain", .block = kSystemBlock, .offset = sys::kVodGain},
+    {.sliderId = 2574, .labelId = 2554, .field = "system.bgmGain", .block = kSystemBlock, .offset = sys::kBgmGain},
+    {.sliderId = 2575, .labelId = 2555, .field = "system.coaxGain", .block = kSystemBlock, .offset = sys::kCoaxGain},
+    {.sliderId = 2576, .labelId = 2556, .field = "system.optiGain", .block = kSystemBlock, .offset = sys::kOptiGain},
+    {.sliderId = kHiddenKeySlider, .labelId = kHiddenKeyLabel, .field = "system.sensitivityAndKey", .block = kSystemBlock, .offset = sys::kSensitivityAndKey, .bits = kKeyBits},
 };
 
 constexpr ComboRow kCombos[] = {
-    {2603, kSystemBlock, sys::kInputSelect},
-    {2601, kSystemBlock, sys::kSensitivityAndKey, kSensitivityBits},
-    {kPhantomCombo, kSystemBlock, sys::kRearMicPhantom},
-    {kInfraredCombo, kSystemBlock, sys::kInfrared},
+    {2603, "system.inputSelect", kSystemBlock, sys::kInputSelect},
+    {2601, "system.sensitivityAndKey", kSystemBlock, sys::kSensitivityAndKey, kSensitivityBits},
+    {kPhantomCombo, "system.rearMicPhantom", kSystemBlock, sys::kRearMicPhantom},
+    {kInfraredCombo, "system.infrared", kSystemBlock, sys::kInfrared},
 };
+// clang-format on
 
 // The maximum sliders and the top-bar channel whose master volume the main window then lowers
 // to the new maximum when it is above it.

@@ -3,7 +3,6 @@
 #include "connection/DiscoveredPorts.h"
 #include "controls/BitButton.h"
 #include "controls/BitmapSlider.h"
-#include "controls/DialogSeam.h"
 #include "controls/Edit_Static.h"
 #include "controls/EnTabCtrl.h"
 #include "controls/FontStatic.h"
@@ -24,11 +23,10 @@
 #include "shell/AboutBox.h"
 #include "shell/AddressConnect.h"
 #include "shell/CloseGuard.h"
-#include "shell/FadingNotice.h"
 #include "shell/HandshakeGate.h"
-#include "shell/PresetDialogs.h"
 #include "shell/Recovery.h"
 #include "shell/Show_Dlg.h"
+#include "shell/SmallScreenScroll.h"
 #include "shell/TabKeys.h"
 #include "shell/UndoController.h"
 
@@ -36,14 +34,11 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
-#include <QScrollBar>
 #include <QSignalBlocker>
 
 namespace kesmo {
@@ -65,9 +60,6 @@ constexpr int kPageModeCombo = 1025, kProgramLabel = 3830, kConnectButton = 3831
               kLanguageButton = 3832, kTabControl = 1028;
 constexpr int kMaxVolume = 84, kMaxEffectVolume = 70;
 constexpr int kSystemTab = 9;
-// Below this screen size the window scrolls.
-constexpr QSize kDesignScreen{1366, 768};
-constexpr QSize kSmallScreenWindow{1290, 740};
 
 QString text(const UiText& t, int languageFlag) {
     return QString::fromUtf8(t.pick(languageFlag));
@@ -156,7 +148,8 @@ template <typename Page> Page* withGraph(Page* page, GraphView*& graph) {
 
 KesmoDlg::KesmoDlg(const KesmoSetup& setup)
     : MessageTarget(nullptr), m_setup(setup), m_client(new MainClient(this)),
-      m_built(buildDialog(dialogTemplate(102), m_client, topBarControl)) {
+      m_built(buildDialog(dialogTemplate(102), m_client, topBarControl)),
+      m_connectionUi(*this, paramStore(), setup.rememberFolders) {
     g_instance = this;
     setWindowTitle(m_client->windowTitle());
     setFocusPolicy(Qt::StrongFocus);
@@ -174,8 +167,8 @@ KesmoDlg::KesmoDlg(const KesmoSetup& setup)
     // Built in the order the device link needs them: transports, Command, candidates.
     m_command = std::make_unique<Command>(model, linkState());
     Clock& clock = setup.clock != nullptr ? *setup.clock : steadyClock();
-    m_serialPort = std::make_unique<SerialPort>(*m_command, clock, this);
-    m_usbPort = std::make_unique<UsbPort>(*m_command, clock, this);
+    m_serialPort = std::make_unique<SerialPort>(*m_command, clock, &m_connectionUi);
+    m_usbPort = std::make_unique<UsbPort>(*m_command, clock, &m_connectionUi);
     m_serialLink = std::make_unique<SerialLinkPort<SerialPort>>(*m_serialPort);
     m_usbLink = std::make_unique<UsbLinkPort<UsbPort>>(*m_usbPort);
     PortCandidates* candidates = setup.candidates;
@@ -183,11 +176,10 @@ KesmoDlg::KesmoDlg(const KesmoSetup& setup)
         m_ownCandidates = std::make_unique<DiscoveredPorts>(setup.preferredPort);
         candidates = m_ownCandidates.get();
     }
-    m_connection = std::make_unique<ConnectionControl>(*this, *m_command, *candidates,
+    m_connection = std::make_unique<ConnectionControl>(m_connectionUi, *m_command, *candidates,
                                                        *m_serialLink, m_usbLink.get());
     m_addressConnect = std::make_unique<AddressConnect>(
         this, [this](const std::string& address) { m_connection->connectTo(address); });
-    m_presetDialogs = std::make_unique<PresetDialogs>(this, model, setup.rememberFolders);
     m_connectMenu = std::make_unique<ConnectMenu>(
         [candidates = setup.candidates] {
             return candidates ? ConnectMenu::fromCandidates(*candidates)
@@ -206,7 +198,7 @@ KesmoDlg::KesmoDlg(const KesmoSetup& setup)
     m_languageChosen = setup.languageChosen;
 
     buildTopBar();
-    m_measurements = new MeasurementOverlay(*this, this);
+    m_measurements = new MeasurementOverlay(m_pageHost, this);
     m_tabs->setCurrentIndex(8);
     switchPage(kSystemTab);
     m_tabs->setCurrentIndex(kSystemTab);
@@ -237,11 +229,7 @@ KesmoDlg::KesmoDlg(const KesmoSetup& setup)
     }
     postMessage(this, Message::StartConnect);
 
-    const QSize screen = setup.screenSize.value_or(QGuiApplication::primaryScreen() != nullptr
-                                                       ? QGuiApplication::primaryScreen()->size()
-                                                       : kDesignScreen);
-    if (screen.width() < kDesignScreen.width() || screen.height() < kDesignScreen.height())
-        setUpSmallScreen(screen);
+    m_scroll = SmallScreenScroll::fit(*this, *m_client, setup.screenSize);
 }
 
 KesmoDlg::~KesmoDlg() {
@@ -300,17 +288,17 @@ PageDlg* KesmoDlg::builtPage(std::size_t slot) {
     const auto make = [&]() -> PageDlg* {
         switch (slot) {
         case 0:
-            return withGraph(new MusicDlg(*this, m_client), graph);
+            return withGraph(new MusicDlg(m_pageHost, m_client), graph);
         case 1:
-            return new DEQ_Dlg(*this, m_client);
+            return new DEQ_Dlg(m_pageHost, m_client);
         case 2:
-            return withGraph(new Mic_Dlg(*this, m_client), graph);
+            return withGraph(new Mic_Dlg(m_pageHost, m_client), graph);
         case 3:
-            return new Effect_Dlg(*this, m_client);
+            return new Effect_Dlg(m_pageHost, m_client);
         case 4:
-            return m_outputPage = withGraph(new MainDlg(*this, m_client), graph);
+            return m_outputPage = withGraph(new MainDlg(m_pageHost, m_client), graph);
         default:
-            return m_systemPage = new SysDlg(*this, m_client);
+            return m_systemPage = new SysDlg(m_pageHost, m_client);
         }
     };
     built = make();
@@ -481,21 +469,6 @@ void KesmoDlg::showWhere() {
         m_undo->markTitle();
 }
 
-void KesmoDlg::connectFailed(const std::vector<PortAttempt>& attempts) {
-    showMessage(connectFailureText(attempts, m_languageFlag));
-}
-
-void KesmoDlg::fileWritten(const std::string& path) {
-    if (m_notice == nullptr)
-        m_notice = new FadingNotice(this);
-    const QString file = QString::fromStdString(path);
-    m_notice->showNotice(QString::fromUtf8(kSavedText.pick(m_languageFlag)).arg(file));
-}
-
-void KesmoDlg::linkLost(const std::string& port) {
-    showMessage(linkLostText(port, m_languageFlag));
-}
-
 void KesmoDlg::reloadSystemPage() {
     if (m_currentPage == kSystemTab && m_systemPage != nullptr)
         m_systemPage->refresh();
@@ -503,75 +476,6 @@ void KesmoDlg::reloadSystemPage() {
 
 void KesmoDlg::connectClicked() {
     m_connection->connect();
-}
-
-void KesmoDlg::sendCommand(int code, int arg) {
-    m_undo->startOverIfReplaced([&] { m_connection->sendCommand(code, arg); });
-}
-
-void KesmoDlg::exportMode() {
-    m_connection->exportMode();
-}
-
-void KesmoDlg::importMode() {
-    m_undo->recordImport([this] { m_connection->importMode(); });
-}
-
-bool KesmoDlg::mayReplaceWorkingCopy() {
-    return m_connection->mayReplaceWorkingCopy();
-}
-
-int KesmoDlg::ask(const std::string& question, const std::vector<std::string>& answers) {
-    QStringList buttons;
-    for (const std::string& answer : answers)
-        buttons.push_back(QString::fromStdString(answer));
-    return dialogSeam().ask(this, QString::fromStdString(question), windowTitle(), buttons,
-                            static_cast<int>(buttons.size()) - 1);
-}
-
-void KesmoDlg::exportAll() {
-    m_connection->exportAll();
-}
-
-void KesmoDlg::importAll() {
-    // One step, as Import; connected, the recall that follows starts a new history.
-    m_undo->recordImport([this] { m_connection->importAll(); }, {"导入所有"_zh, "Import all"_en});
-}
-
-void KesmoDlg::showLookup() {
-    m_progress->lookup();
-}
-
-void KesmoDlg::startBar(int count, const std::string& what) {
-    m_progress->startBar(count, QString::fromStdString(what));
-}
-
-void KesmoDlg::step(int progressStep) {
-    m_progress->step(progressStep);
-}
-
-void KesmoDlg::showBusy() {
-    m_progress->busy();
-}
-
-void KesmoDlg::hideProgress() {
-    m_progress->hideWindow();
-}
-
-void KesmoDlg::showMessage(const std::string& message) {
-    // A link failing while the window closes is the close question's business.
-    if (m_closing || m_closeGuard->deciding())
-        return;
-    dialogSeam().message(this, QString::fromStdString(message), windowTitle(), m_languageFlag);
-}
-
-std::optional<std::string> KesmoDlg::saveFile(PresetFileKind kind,
-                                              const std::filesystem::path& start) {
-    return m_presetDialogs->save(kind, start);
-}
-
-std::optional<std::string> KesmoDlg::openFile(PresetFileKind, const std::filesystem::path& start) {
-    return m_presetDialogs->open(start);
 }
 
 void KesmoDlg::lampsArrived(int which) {
@@ -669,89 +573,12 @@ void KesmoDlg::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void KesmoDlg::setUpSmallScreen(QSize) {
-    const QSize clientSize = m_client->size();
-    setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    resize(kSmallScreenWindow);
-    m_vBar = new QScrollBar(Qt::Vertical, this);
-    m_hBar = new QScrollBar(Qt::Horizontal, this);
-    const int vPage = clientSize.height() / 100;
-    const int hPage = clientSize.width() / 50;
-    // Ranges as the window's scroll bars count them: the last position is max - page + 1.
-    m_vBar->setPageStep(vPage);
-    m_vBar->setRange(1, 15 * vPage - vPage + 1);
-    m_hBar->setPageStep(hPage);
-    m_hBar->setRange(1, 20 * hPage - hPage + 1);
-    m_vBar->setValue(1);
-    m_hBar->setValue(1);
-    // Starting from the bars' own positions keeps the top-left reachable again.
-    m_previousV = 1;
-    m_previousH = 1;
-    for (QScrollBar* bar : {m_hBar, m_vBar}) {
-        bar->setSingleStep(1);
-        connect(bar, &QAbstractSlider::actionTriggered, this,
-                [this, bar](int action) { scrollBy(bar, action); });
-        bar->show();
-    }
-    layoutScrollBars();
+QScrollBar* KesmoDlg::horizontalBar() const {
+    return m_scroll != nullptr ? m_scroll->horizontalBar() : nullptr;
 }
 
-void KesmoDlg::scrollBy(QScrollBar* bar, int request) {
-    const int minimum = bar->minimum();
-    const int page = bar->pageStep();
-    const int last = bar->maximum(); // maximum - page + 1 of the window's bar
-    const int position = bar->value();
-    int next = position;
-    switch (request) {
-    case QAbstractSlider::SliderSingleStepSub:
-        next = std::max(minimum, position - 1);
-        break;
-    case QAbstractSlider::SliderSingleStepAdd:
-        next = std::min(position + 1, last);
-        break;
-    case QAbstractSlider::SliderPageStepSub:
-        next = std::max(minimum, position - page);
-        break;
-    case QAbstractSlider::SliderPageStepAdd:
-        next = std::min(position + page, last);
-        break;
-    case QAbstractSlider::SliderMove:
-        next = bar->sliderPosition();
-        break;
-    case QAbstractSlider::SliderToMinimum:
-        next = minimum;
-        break;
-    case QAbstractSlider::SliderToMaximum:
-        next = last;
-        break;
-    default:
-        return;
-    }
-    bar->setSliderPosition(next);
-    int& previous = bar == m_vBar ? m_previousV : m_previousH;
-    const int delta = previous - next;
-    previous = next;
-    if (bar == m_vBar)
-        m_client->move(m_client->x(), m_client->y() + delta);
-    else
-        m_client->move(m_client->x() + delta, m_client->y());
-}
-
-void KesmoDlg::resizeEvent(QResizeEvent* event) {
-    MessageTarget::resizeEvent(event);
-    layoutScrollBars();
-}
-
-void KesmoDlg::layoutScrollBars() {
-    if (m_vBar == nullptr || m_hBar == nullptr)
-        return;
-    const int v = m_vBar->sizeHint().width();
-    const int h = m_hBar->sizeHint().height();
-    m_vBar->setGeometry(width() - v, 0, v, height() - h);
-    m_hBar->setGeometry(0, height() - h, width() - v, h);
-    m_vBar->raise();
-    m_hBar->raise();
+QScrollBar* KesmoDlg::verticalBar() const {
+    return m_scroll != nullptr ? m_scroll->verticalBar() : nullptr;
 }
 
 } // namespace kesmo

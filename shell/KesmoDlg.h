@@ -2,11 +2,12 @@
 
 #include "connection/ConnectionControl.h"
 #include "controls/Messaging.h"
-#include "pages/PageHost.h"
 #include "platform/Clock.h"
 #include "resources/DialogBuilder.h"
 #include "shell/ConnectMenu.h"
 #include "shell/ShellTexts.h"
+#include "shell/WindowConnectionUi.h"
+#include "shell/WindowPageHost.h"
 
 #include <QSize>
 #include <array>
@@ -35,10 +36,9 @@ class HandshakeGate;
 class PageDlg;
 class MainDlg;
 class MeasurementOverlay;
-class PresetDialogs;
-class FadingNotice;
 class SerialPort;
 class Show_Dlg;
+class SmallScreenScroll;
 class SysDlg;
 class UndoController;
 class UsbPort;
@@ -69,7 +69,7 @@ struct KesmoSetup {
 
 // The main window: the top bar with the master volumes, the page mode and the Connect and
 // language buttons, the ten tabs over six pages, the device link and connection control.
-class KesmoDlg final : public MessageTarget, public ConnectionUi, public PageHost {
+class KesmoDlg final : public MessageTarget {
     Q_OBJECT
 public:
     explicit KesmoDlg(const KesmoSetup& setup = {});
@@ -78,42 +78,27 @@ public:
     // The main window constructed last and not yet destroyed, or nullptr.
     static KesmoDlg* instance();
 
-    // ConnectionUi
-    void showLookup() override;
-    void startBar(int count, const std::string& what) override;
-    void step(int progressStep) override;
-    void showBusy() override;
-    void hideProgress() override;
-    void showMessage(const std::string& text) override;
-    std::optional<std::string> saveFile(PresetFileKind kind,
-                                        const std::filesystem::path& start) override;
-    std::optional<std::string> openFile(PresetFileKind kind,
-                                        const std::filesystem::path& start) override;
-    void refreshAll() override;
-    void showProgram(bool updateLabel) override;
-    void reloadSystemPage() override;
-    int languageFlag() const override { return m_languageFlag; }
+    // The window as connection control and as the pages see it.
+    WindowConnectionUi& connectionUi() { return m_connectionUi; }
+    WindowPageHost& pageHost() { return m_pageHost; }
+
+    ParamStore& store();
+    BandSets* bandSets() { return m_bands; }
+    int languageFlag() const { return m_languageFlag; }
+    int uiMode() const { return m_uiMode; }
+    int currentPage() const { return m_currentPage; }
+    // The System page lowered a top-bar maximum: 0 music, 1 mic, 2 effect.
+    void maximumLowered(int channel);
+    // Every page reloads from the model, the top bar too.
+    void refreshAll();
+    // The program label and the Connect button; `updateLabel` is show program's flag.
+    void showProgram(bool updateLabel);
+    // The System page reloads when it is the current page.
+    void reloadSystemPage();
     // The measurements on the Music, Mic and output graphs.
     MeasurementOverlay* measurements() const { return m_measurements; }
-    int ask(const std::string& text, const std::vector<std::string>& answers) override;
-    void connectFailed(const std::vector<PortAttempt>& attempts) override;
-    void linkLost(const std::string& port) override;
-    void fileWritten(const std::string& path) override;
-    // The notice a finished export leaves at the foot of the window.
-    const FadingNotice* notice() const { return m_notice; }
-
-    // PageHost
-    ParamStore& store() override;
-    BandSets* bandSets() override { return m_bands; }
-    int uiMode() const override { return m_uiMode; }
-    int currentPage() const override { return m_currentPage; }
-    void sendCommand(int code, int arg) override;
-    void maximumLowered(int channel) override;
-    void exportMode() override;
-    void importMode() override;
-    bool mayReplaceWorkingCopy() override;
-    void exportAll() override;
-    void importAll() override;
+    // The window has agreed to close.
+    bool closing() const { return m_closing; }
 
     void applyLanguage();
     void switchPage(int tab);
@@ -135,15 +120,14 @@ public:
     Command& command() { return *m_command; }
     // The client area the template is built in; it moves when a small screen scrolls.
     QWidget* client() const { return m_client; }
-    QScrollBar* horizontalBar() const { return m_hBar; }
-    QScrollBar* verticalBar() const { return m_vBar; }
+    QScrollBar* horizontalBar() const;
+    QScrollBar* verticalBar() const;
     bool languageButtonShown() const;
 
 protected:
     bool onMessage(Message message, std::intptr_t wParam, std::intptr_t lParam) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -158,19 +142,17 @@ private:
     // The page in slot 0..5 (Music, DEQ, Mic, Effect, the output tabs, System), built when
     // first shown or asked for: most sessions visit few of them.
     PageDlg* builtPage(std::size_t slot);
-    void setUpSmallScreen(QSize screen);
-    void scrollBy(QScrollBar* bar, int request);
     void volumeMoved(const Volume& volume, int position);
     void muteClicked(const Volume& volume);
     void pageModeChanged(int index);
     void languageClicked();
     void connectClicked();
     void lampsArrived(int which);
-    void layoutScrollBars();
     // The window title and the program label's tooltip name the program and the port.
     void showWhere();
 
     KesmoSetup m_setup;
+    WindowPageHost m_pageHost{*this};
     int m_languageFlag = 0;
     bool m_languageButtonVisible = false;
     std::function<void(int)> m_languageChosen;
@@ -192,6 +174,7 @@ private:
     std::unique_ptr<LinkPort> m_serialLink;
     std::unique_ptr<LinkPort> m_usbLink;
     std::unique_ptr<PortCandidates> m_ownCandidates;
+    WindowConnectionUi m_connectionUi;
     std::unique_ptr<ConnectionControl> m_connection;
     std::unique_ptr<UndoController> m_undo;
     std::unique_ptr<HandshakeGate> m_handshakeGate;
@@ -199,19 +182,13 @@ private:
     std::unique_ptr<CloseGuard> m_closeGuard;
     Recovery* m_recovery = nullptr;
     std::unique_ptr<ConnectMenu> m_connectMenu;
-    std::unique_ptr<PresetDialogs> m_presetDialogs;
-    FadingNotice* m_notice = nullptr;
 
     std::array<PageDlg*, 6> m_pages{}; // null until built
     MainDlg* m_outputPage = nullptr;
     MeasurementOverlay* m_measurements = nullptr;
     SysDlg* m_systemPage = nullptr;
     Show_Dlg* m_progress = nullptr;
-
-    QScrollBar* m_hBar = nullptr;
-    QScrollBar* m_vBar = nullptr;
-    int m_previousH = 0;
-    int m_previousV = 0;
+    SmallScreenScroll* m_scroll = nullptr;
 };
 
 } // namespace kesmo

@@ -6,6 +6,7 @@
 #include "controls/SLamp.h"
 #include "devicelink/Catalogue.h"
 #include "shell/Show_Dlg.h"
+#include "shell/UndoController.h"
 #include "tests/shell/ShellTestSupport.h"
 
 #include <QComboBox>
@@ -329,9 +330,12 @@ TEST_F(SysPageDeviceTest, OfflineRecallFromAnImportedBank) {
     EXPECT_FALSE(page().control(kRecall)->isEnabled());
     click(kImportAll);
     ASSERT_EQ(linkState().bankValid, 1);
+    ASSERT_TRUE(window->undoController().control().history().canUndo()) << "the import is a step";
     EXPECT_EQ(page().control<QComboBox>(kModeCombo)->itemText(17), "F2-Bank 18");
     choose(kModeCombo, 4);
     click(kRecall);
+    // The recalled mode replaced the working copy at once: its history starts over.
+    EXPECT_FALSE(window->undoController().control().history().canUndo());
     EXPECT_EQ(store().working.byte(700), 0x45);
     EXPECT_EQ(bytesOf(store().working), bytesOf(bank, 66 + 4 * 2712, 2712));
     EXPECT_EQ(store().workingSystem.byte(sys::kCurrentMode), 5);

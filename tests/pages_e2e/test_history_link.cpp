@@ -193,7 +193,7 @@ TEST_F(HistoryLinkTest, AbSwapOfThreeBandsGoesAsChangesAndOfEveryChannelAsOneWho
             working().setByte(i, static_cast<std::uint8_t>(working().byte(i) ^ 1));
         paramStore().mirror.assign(working());
     }
-    window->sendCommand(codeValue(CommandCode::WriteMode), 0);
+    window->pageHost().sendCommand(codeValue(CommandCode::WriteMode), 0);
     ASSERT_TRUE(waitFor([&] { return deviceHoldsWorkingImage(); }));
     const auto imageB = working().snapshot();
     const std::size_t writesB = sim.engine.count(kWriteModeCode);
@@ -314,7 +314,7 @@ TEST_F(HistoryLinkTest, RecallingAModeStartsANewHistoryAndEmptiesTheOtherSlot) {
     key(Qt::Key_B);
     ASSERT_TRUE(window->windowTitle().endsWith(" [B]"));
     ASSERT_TRUE(undo().control().history().canUndo());
-    window->sendCommand(codeValue(CommandCode::RecallMode), 2);
+    window->pageHost().sendCommand(codeValue(CommandCode::RecallMode), 2);
     ASSERT_TRUE(waitFor([&] { return !undo().control().history().canUndo(); }));
     EXPECT_FALSE(undo().control().abSlots().otherFilled());
     EXPECT_FALSE(window->windowTitle().endsWith(" [B]"));
@@ -338,7 +338,7 @@ TEST_F(HistoryLinkTest, AnImportIsOneStepWhoseUndoDeliversTheWorkingCopyBefore) 
     const std::string path = (model.dir() / "history-import.dia").string();
     ASSERT_EQ(exportMode(*other, path), PresetStatus::Done);
     dialogs.chosen = QString::fromStdString(path);
-    window->importMode();
+    window->pageHost().importMode();
     ASSERT_EQ(working().byte(image::kName), 'Z');
     ASSERT_TRUE(waitFor([&] { return deviceHoldsWorkingImage(); }));
     EXPECT_EQ(steps(), 1u);
@@ -447,7 +447,7 @@ TEST_F(HistoryLinkTest, TheAbMarkStaysInTheTitle) {
     const auto marked = [&] { return window->windowTitle().endsWith(" [B]"); };
     window->applyLanguage();
     EXPECT_TRUE(marked()) << window->windowTitle().toStdString();
-    window->sendCommand(codeValue(CommandCode::WriteName), 2); // Store Mode into mode 2
+    window->pageHost().sendCommand(codeValue(CommandCode::WriteName), 2); // Store Mode into mode 2
     ASSERT_TRUE(waitFor([&] { return sim.engine.count(134) == 1; }));
     ASSERT_TRUE(waitFor([&] { return linkState().replyPending == 0; }));
     EXPECT_TRUE(marked()) << window->windowTitle().toStdString();

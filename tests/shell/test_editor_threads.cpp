@@ -49,7 +49,7 @@ TEST(EditorThreads, EditingAndRepaintingWhileModesArrive) {
     ASSERT_TRUE(waitFor([&] { return arrivals.count == 1; }));
     constexpr int kRounds = 6;
     for (int round = 0; round < kRounds; ++round) {
-        window.sendCommand(codeValue(CommandCode::ReadMode), 0);
+        window.pageHost().sendCommand(codeValue(CommandCode::ReadMode), 0);
         int gain = 100;
         while (arrivals.count < round + 2) {
             music.filter(round % 10)->setGainCode(gain);

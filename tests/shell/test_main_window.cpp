@@ -100,10 +100,10 @@ TEST_F(MainWindowTest, LookupFaceShowsItsTextsInTheWindowLanguage) {
     ASSERT_FALSE(faces.empty());
     EXPECT_EQ(faces.front(), Face::Lookup);
     ASSERT_TRUE(readOut());
-    window->showLookup();
+    window->connectionUi().showLookup();
     EXPECT_EQ(window->progress()->label()->text().toStdString(), "Device lookup");
     EXPECT_EQ(window->progress()->windowTitle().toStdString(), "Device lookup ");
-    window->hideProgress();
+    window->connectionUi().hideProgress();
 }
 
 TEST_F(MainWindowTest, MusicVolumeDragReachesTheDevice) {
@@ -408,7 +408,7 @@ TEST_F(MainWindowTest, ProgressBarHidesExactlyAtTheLastStep) {
     open({});
     QCoreApplication::sendPostedEvents(window.get());
     Show_Dlg& progress = *window->progress();
-    window->startBar(42, {});
+    window->connectionUi().startBar(42, {});
     for (int n = 1; n <= 41; ++n) {
         std::thread([&progress, n] { progress.step(n); }).join();
         ASSERT_TRUE(waitFor([&] { return progress.bar()->value() == n; }));
@@ -442,7 +442,7 @@ TEST_F(MainWindowTest, ABarSaysWhatItDoesAndNamesItsFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        window->startBar(42, c.what);
+        window->connectionUi().startBar(42, c.what);
         QLabel* label = progress.label();
         ASSERT_TRUE(label->isVisible());
         ASSERT_TRUE(progress.bar()->isVisible());
@@ -459,12 +459,12 @@ TEST_F(MainWindowTest, ABarSaysWhatItDoesAndNamesItsFile) {
             EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->width());
         EXPECT_GE(label->height(), 2 * label->fontMetrics().height());
         saveShot(progress, (std::string("export-progress-") + c.name).c_str());
-        window->hideProgress();
+        window->connectionUi().hideProgress();
     }
-    window->startBar(3, {});
+    window->connectionUi().startBar(3, {});
     EXPECT_FALSE(progress.label()->isVisible());
     EXPECT_TRUE(progress.bar()->isVisible());
-    window->hideProgress();
+    window->connectionUi().hideProgress();
 }
 
 TEST_F(MainWindowTest, BusyAfterWriteModeStaysUntilTheAcknowledgementAndAMomentMore) {
@@ -473,7 +473,7 @@ TEST_F(MainWindowTest, BusyAfterWriteModeStaysUntilTheAcknowledgementAndAMomentM
     Show_Dlg& progress = *window->progress();
     faces.clear();
     sim.engine.addFault({sim::Fault::delay(std::chrono::milliseconds(300)), 132, 1});
-    window->sendCommand(codeValue(CommandCode::WriteMode), 0);
+    window->pageHost().sendCommand(codeValue(CommandCode::WriteMode), 0);
     EXPECT_EQ(progress.face(), Face::Busy);
     ASSERT_TRUE(waitFor([&] { return linkState().replyPending == 0; }));
     const auto acknowledged = std::chrono::steady_clock::now();
@@ -487,7 +487,7 @@ TEST_F(MainWindowTest, BusyAfterWriteModeStaysUntilTheAcknowledgementAndAMomentM
 TEST_F(MainWindowTest, TheProgressWindowIgnoresACloseRequest) {
     open({});
     QCoreApplication::sendPostedEvents(window.get());
-    window->startBar(3, {});
+    window->connectionUi().startBar(3, {});
     // As the window system delivers a click on the caption's close button.
     QCloseEvent request;
     QSpontaneKeyEvent::setSpontaneous(&request);
@@ -495,7 +495,7 @@ TEST_F(MainWindowTest, TheProgressWindowIgnoresACloseRequest) {
     EXPECT_TRUE(window->progress()->isVisible());
     QTest::keyClick(window->progress(), Qt::Key_Escape);
     EXPECT_TRUE(window->progress()->isVisible());
-    window->hideProgress();
+    window->connectionUi().hideProgress();
 }
 
 TEST_F(MainWindowTest, AMaximumLoweredBelowTheLevelTakesTheLevelDown) {
@@ -526,17 +526,18 @@ TEST_F(MainWindowTest, PresetFileDialogsAndTheBoxesOfAFailedImport) {
         paramStore().working.setByte(i, static_cast<std::uint8_t>(i < 6 ? "MODE 1"[i] : ' '));
     const std::filesystem::path saved = model.dir() / "MusicFile" / "room.dia";
     dialogs.chosen = QString::fromStdString(saved.string());
-    window->exportMode();
+    window->pageHost().exportMode();
     ASSERT_EQ(dialogs.asked.size(), 1u);
     // The save dialog suggests the working mode's name; the folder is made for it.
     EXPECT_EQ(dialogs.asked[0], (model.dir() / "MusicFile").string() + "/MODE 1.dia|*.dia");
     EXPECT_EQ(std::filesystem::file_size(saved), 2778u);
     // A finished export says so without a box, naming the file.
-    ASSERT_NE(window->notice(), nullptr);
-    EXPECT_TRUE(window->notice()->isVisible());
-    EXPECT_EQ(window->notice()->text().toStdString(), "Saved " + saved.string());
+    ASSERT_NE(window->connectionUi().notice(), nullptr);
+    EXPECT_TRUE(window->connectionUi().notice()->isVisible());
+    EXPECT_EQ(window->connectionUi().notice()->text().toStdString(), "Saved " + saved.string());
     EXPECT_TRUE(dialogs.messages.empty());
-    saveShot(*window, "export-notice", window->notice()->geometry().adjusted(-40, -20, 40, 10));
+    saveShot(*window, "export-notice",
+             window->connectionUi().notice()->geometry().adjusted(-40, -20, 40, 10));
 
     const std::filesystem::path shortFile = model.dir() / "MusicFile" / "short.dia";
     std::filesystem::resize_file(saved, 100);
@@ -566,14 +567,14 @@ TEST_F(MainWindowTest, PresetFileDialogsAndTheBoxesOfAFailedImport) {
         }
     } probe(dialogs, lockFreeDuringBox);
     const auto before = paramStore().working.snapshot();
-    window->importMode();
+    window->pageHost().importMode();
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{"MusicFile read Error"});
     EXPECT_TRUE(lockFreeDuringBox);
     EXPECT_EQ(paramStore().working.snapshot(), before);
 
     dialogs.messages.clear();
     dialogs.chosen = QString::fromStdString((model.dir() / "MusicFile" / "none.dat").string());
-    window->importAll();
+    window->pageHost().importAll();
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{"File read Error"});
     // The open dialogs start where the last file was chosen.
     EXPECT_EQ(dialogs.asked.back(), (model.dir() / "MusicFile").string() + "|*.dat");
@@ -581,8 +582,8 @@ TEST_F(MainWindowTest, PresetFileDialogsAndTheBoxesOfAFailedImport) {
     const std::filesystem::path elsewhere = model.dir() / "elsewhere";
     std::filesystem::create_directories(elsewhere);
     dialogs.chosen = QString::fromStdString((elsewhere / "room.dia").string());
-    window->exportMode();
-    window->importMode();
+    window->pageHost().exportMode();
+    window->pageHost().importMode();
     EXPECT_EQ(dialogs.asked.back(), elsewhere.string() + "|*.dia");
     const PresetDialogs suggestions(nullptr, paramStore(), false);
     EXPECT_EQ(suggestions.suggestedName(PresetFileKind::Bank).toStdString(),
@@ -626,7 +627,7 @@ TEST_F(MainWindowTest, ClosingWithAFailingLinkShowsNoMessage) {
 TEST_F(MainWindowTest, ClosingTheWindowQuitsWhileTheProgressWindowShows) {
     open({});
     QCoreApplication::sendPostedEvents(window.get());
-    window->startBar(5, {});
+    window->connectionUi().startBar(5, {});
     bool quitting = false;
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { quitting = true; });
     QTimer::singleShot(0, window.get(), [&] { window->close(); });

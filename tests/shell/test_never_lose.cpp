@@ -176,7 +176,7 @@ TEST_F(NeverLoseTest, ImportAsksOnlyWithUnsavedEdits) {
     ASSERT_NO_FATAL_FAILURE(openTab(kSystemTab));
     const std::filesystem::path file = model.dir() / "one.dia";
     dialogs.chosen = QString::fromStdString(file.string());
-    window->exportMode();
+    window->pageHost().exportMode();
     ASSERT_TRUE(std::filesystem::exists(file));
     clickSystemButton(kImportButton);
     EXPECT_TRUE(dialogs.questions.empty());
