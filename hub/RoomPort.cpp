@@ -13,6 +13,9 @@ namespace {
 constexpr std::chrono::milliseconds kIdle{50};
 // How often a client's frame that waits for the room is offered again.
 constexpr std::chrono::milliseconds kWaitingFrame{5};
+// Buffers read from a held client before a newcomer is turned away: enough for what an editor
+// writes before it closes, bounded so that a flooding client cannot keep the port here.
+constexpr int kReadsBeforeRefusing = 8;
 
 } // namespace
 
@@ -92,9 +95,11 @@ void RoomPort::accept() {
         if (s == net::kNoSocket)
             return;
         // A client that closed just before this one came (an editor connecting again at once)
-        // is seen gone first, so that the new one is not turned away for it.
-        if (m_client != net::kNoSocket)
-            readClient();
+        // is seen gone first, so that the new one is not turned away for it; what it wrote
+        // before it closed is read first, as a device server would deliver it.
+        for (int pass = 0; pass < kReadsBeforeRefusing && m_client != net::kNoSocket; ++pass)
+            if (!readClient())
+                break;
         std::string holder;
         {
             std::lock_guard lock(m_clientMutex);
@@ -105,6 +110,9 @@ void RoomPort::accept() {
                 m_latestTag = ++m_tags;
                 m_frames = {};
                 m_waiting.clear();
+                // The last client's frame may still be out: the new one's same frame is not a
+                // resend of it, and the reply on its way is not the new client's.
+                m_inFlight.clear();
             } else {
                 holder = m_clientAddress;
             }
@@ -122,7 +130,7 @@ void RoomPort::accept() {
     }
 }
 
-void RoomPort::readClient() {
+bool RoomPort::readClient() {
     std::array<std::uint8_t, 4096> buffer;
     std::size_t got = 0;
     int error = 0;
@@ -131,14 +139,15 @@ void RoomPort::readClient() {
     case net::Io::Done:
         m_frames.feed(std::span<const std::uint8_t>(buffer.data(), got),
                       [this](std::span<const std::uint8_t> frame) { take(frame); });
-        break;
+        return got > 0;
     case net::Io::Nothing:
-        break;
+        return false;
     case net::Io::Closed:
     case net::Io::Failed:
         dropClient();
-        break;
+        return false;
     }
+    return false;
 }
 
 std::uint64_t RoomPort::newTag() {

@@ -44,7 +44,7 @@ public:
 private:
     void run();
     void accept();
-    void readClient();
+    bool readClient(); // whether it read anything
     void take(std::span<const std::uint8_t> frame);
     std::uint64_t newTag();
     void dropClient();

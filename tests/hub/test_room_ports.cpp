@@ -282,6 +282,8 @@ TEST_F(RoomPorts, AClientThatComesBackAtOnceIsLetIn) {
         {
             RawClient first(port->port());
             ASSERT_TRUE(eventually([&] { return room->state().holder == "127.0.0.1"; }));
+            // What it wrote last is read before its close is seen.
+            first.send(frameBytes(codeByte(CommandCode::ReadIdentity), {0}));
         } // closed, and the next connects in the same breath
         RawClient next(port->port());
         EXPECT_EQ(next.exchange(frameBytes(codeByte(CommandCode::ReadIdentity), {0}), 8),
@@ -289,6 +291,27 @@ TEST_F(RoomPorts, AClientThatComesBackAtOnceIsLetIn) {
     }
     for (const std::string& line : portEvents.lines())
         EXPECT_EQ(line.find("refused"), std::string::npos) << line;
+}
+
+// A client that left with its frame still out with the device, and the next client's same
+// frame: the newcomer's is its own, not a resend, and gets its own reply.
+TEST_F(RoomPorts, TheNextClientsFrameIsNotTakenForTheLastClientsFrameStillOut) {
+    open(false);
+    const Bytes identity = frameBytes(codeByte(CommandCode::ReadIdentity), {0});
+    device.engine.addFault({sim::Fault::delay(std::chrono::milliseconds(400)),
+                            codeByte(CommandCode::ReadIdentity), 1});
+    {
+        RawClient first(port->port());
+        first.send(identity);
+        ASSERT_TRUE(eventually([&] { return room->forwardPending(); }));
+    }
+    ASSERT_TRUE(eventually([&] { return room->state().holder.empty(); }));
+    ASSERT_TRUE(room->forwardPending()) << "the first client's frame is still out";
+    RawClient next(port->port());
+    bool closed = false;
+    next.send(identity);
+    EXPECT_EQ(next.receive(8, closed, std::chrono::seconds(3)), identityReply());
+    EXPECT_FALSE(closed);
 }
 
 TEST_F(RoomPorts, AClientOffTheAllowListIsClosedAtOnce) {

@@ -1,50 +1,23 @@
 #pragma once
 
-#include "controls/EnTabCtrl.h"
-#include "controls/FontStatic.h"
 #include "pages/EQDlg.h"
 #include "resources/Skin.h"
-#include "shell/Show_Dlg.h"
 #include "tests/shell/ShellTestSupport.h"
 
-#include <QComboBox>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace kesmo::test {
 
-// A main window connected to the simulator, in Full mode (every control of a page usable), on
-// the given tab. It waits for the working mode itself (the program label names it), not only
-// for the progress bar to close. Call through ASSERT_NO_FATAL_FAILURE.
+// A main window connected to the simulator, in Full mode, on the given tab, once the device has
+// also been asked for its working mode. Call through ASSERT_NO_FATAL_FAILURE.
 inline void openOnDevice(std::unique_ptr<KesmoDlg>& window, SimDevice& sim,
                          ListCandidates& candidates, int tab, int languageMode) {
     candidates.serial = {sim.path()};
     KesmoSetup setup;
     setup.languageMode = languageMode;
     setup.candidates = &candidates;
-    setup.clock = &noPauseClock();
-    setup.screenSize = QSize(1920, 1080);
-    window = std::make_unique<KesmoDlg>(setup);
-    window->show();
-    KesmoDlg& w = *window;
-    ASSERT_TRUE(waitFor([&] {
-        const QString program = w.control<FontStatic>(3830)->text();
-        return linkState().connected != 0 && w.progress()->face() == Show_Dlg::Face::Hidden &&
-               program != QStringLiteral("Off Line") && program != QString::fromUtf8("脱机") &&
-               sim.engine.count(130) >= 1;
-    }));
-    // Typed values commit when the focus leaves an edit: the window must hold the focus.
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    auto* mode = w.control<QComboBox>(1025);
-    mode->setFocus();
-    QTest::keyClick(mode, Qt::Key_End);
-    ASSERT_EQ(w.uiMode(), 1);
-    auto* tabs = w.control<EnTabCtrl>(1028);
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
-    ASSERT_TRUE(w.page(tab)->isVisible());
-    w.activateWindow();
-    ASSERT_TRUE(waitFor([&] { return w.isActiveWindow(); }, 5000));
+    openConnected(window, setup, tab, [&] { return sim.engine.count(130) >= 1; });
 }
 
 // A strip's gain slider dragged past its top: 12 dB, code 180.

@@ -1,12 +1,8 @@
-#include "controls/EnTabCtrl.h"
-#include "controls/FontStatic.h"
 #include "hub/RoomPort.h"
 #include "pages/MusicDlg.h"
-#include "shell/Show_Dlg.h"
 #include "tests/pages/GraphDrag.h"
 #include "tests/shell/ShellTestSupport.h"
 
-#include <QComboBox>
 #include <gtest/gtest.h>
 
 // The editor on a room the venue hub holds, through the room's own port, as `kesmo --port
@@ -73,15 +69,8 @@ TEST_F(WindowThroughHub, TheEditorReadsAndEditsTheRoomAndTheHubKeepsEachEdit) {
     KesmoSetup setup;
     setup.languageMode = 0;
     setup.preferredPort = "tcp://127.0.0.1:" + std::to_string(port.port());
-    setup.clock = &noPauseClock();
-    setup.screenSize = QSize(1920, 1080);
-    window = std::make_unique<KesmoDlg>(setup);
-    window->show();
+    ASSERT_NO_FATAL_FAILURE(openConnected(window, setup, 0));
     KesmoDlg& w = *window;
-    ASSERT_TRUE(waitFor([&] {
-        return linkState().connected != 0 && w.progress()->face() == Show_Dlg::Face::Hidden &&
-               w.control<FontStatic>(3830)->text() != QStringLiteral("Off Line");
-    }));
     EXPECT_EQ(differences(), std::vector<std::string>{}) << "read as straight from the device";
     EXPECT_EQ(room.state().holder, "127.0.0.1");
     EXPECT_TRUE(room.state().online);
@@ -90,13 +79,6 @@ TEST_F(WindowThroughHub, TheEditorReadsAndEditsTheRoomAndTheHubKeepsEachEdit) {
     auto& volume = *w.control<BitmapSlider>(3820);
     dragSlider(volume, pixelOf(volume, 27));
     ASSERT_EQ(volume.getPos(), 27);
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    auto* mode = w.control<QComboBox>(1025);
-    mode->setFocus();
-    QTest::keyClick(mode, Qt::Key_End);
-    auto* tabs = w.control<EnTabCtrl>(1028);
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
     auto* music = static_cast<MusicDlg*>(w.page(0));
     ASSERT_TRUE(music->isVisible());
     const std::size_t record = music->graph()->bandSet()->filter(1)->band()->offset();
