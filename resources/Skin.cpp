@@ -426,7 +426,9 @@ const std::array<BitmapEntry, 20> kBitmaps{{
     {bitmap::kSelectorUp, {88, 25}, paintButton},
     {bitmap::kSignMinus, {18, 18}, paintSign},
     {bitmap::kSignPlus, {18, 18}, paintSign},
-    {bitmap::kMainBackground, {1139, 628}, paintMainBackground},
+    // Half the window's width: the streaks run along the rows, so stretching it across loses
+    // nothing to see, and the window keeps half the memory for it.
+    {bitmap::kMainBackground, {570, 628}, paintMainBackground},
     {bitmap::kTopBarButton, {88, 25}, paintTopBarButton},
     {bitmap::kTopBarActiveChannel, {117, 19}, paintTopBarChannel},
     {bitmap::kMetersChinese, {811, 344}, paintMeters},

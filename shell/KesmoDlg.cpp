@@ -19,6 +19,7 @@
 #include "pages/Mic_Dlg.h"
 #include "pages/MusicDlg.h"
 #include "pages/SysDlg.h"
+#include "platform/Memory.h"
 #include "resources/Skin.h"
 #include "shell/AboutBox.h"
 #include "shell/AddressConnect.h"
@@ -205,6 +206,12 @@ KesmoDlg::KesmoDlg(const KesmoSetup& setup)
     applyLanguage();
 
     m_progress = new Show_Dlg(this, linkState(), [this] { return m_languageFlag; });
+    // A read-out or a transfer has ended: what it and the pages it built freed goes back to the
+    // system rather than staying resident for the program's life.
+    connect(m_progress, &Show_Dlg::faceChanged, this, [](Show_Dlg::Face face) {
+        if (face == Show_Dlg::Face::Hidden)
+            returnFreeMemory();
+    });
     m_undo = std::make_unique<UndoController>(
         this, model, linkState(),
         UndoController::Hooks{

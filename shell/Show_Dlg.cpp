@@ -78,6 +78,9 @@ void Show_Dlg::lookup() {
 }
 
 void Show_Dlg::startBar(int count, const QString& what) {
+    // The lookup's watch ends with its face: once connected it would tick a hundred times a
+    // second for nothing.
+    m_lookupTimer.stop();
     m_total = count;
     m_pendingStep.store(kNoStep);
     m_barTimer.start();
@@ -116,6 +119,7 @@ void Show_Dlg::busy() {
     m_label->setText(QString::fromUtf8(kBusyText.pick(languageFlag())));
     m_label->show();
     m_bar->hide();
+    m_lookupTimer.stop();
     showFace(kTransferCaption, false);
     setFace(Face::Busy);
     m_busyLinger.stop();
@@ -124,6 +128,7 @@ void Show_Dlg::busy() {
 
 void Show_Dlg::hideWindow() {
     setOwnerEnabled(true);
+    m_lookupTimer.stop();
     m_busyTimer.stop();
     m_busyLinger.stop();
     m_barTimer.stop();

@@ -76,11 +76,12 @@ private:
     std::atomic<int> m_pendingStep{kNoStep};
     bool m_ownerEnabled = true;
     Face m_face = Face::Hidden;
-    QTimer m_lookupTimer;
-    QTimer m_busyTimer;
-    QTimer m_barTimer;
-    QTimer m_lookupLinger;
-    QTimer m_busyLinger;
+    // Children of the window, so that what runs on its behalf can be seen from outside.
+    QTimer m_lookupTimer{this};
+    QTimer m_busyTimer{this};
+    QTimer m_barTimer{this};
+    QTimer m_lookupLinger{this};
+    QTimer m_busyLinger{this};
 };
 
 } // namespace kesmo

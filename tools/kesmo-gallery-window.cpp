@@ -82,10 +82,12 @@ QLayout* largeBitmaps() {
 // The main window's background with its top bar built from the template over it.
 QWidget* mainWindowPreview() {
     auto* host = new QWidget;
-    host->setFixedSize(skinBitmapSize(bitmap::kMainBackground) / 2);
+    // Half the window's own size; the bitmap is stretched across the client as the window does.
+    host->setFixedSize(QSize(1139, 628) / 2);
     auto* background = new QLabel(host);
-    background->setPixmap(skinBitmap(bitmap::kMainBackground)
-                              .scaled(host->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    background->setPixmap(
+        skinBitmap(bitmap::kMainBackground)
+            .scaled(host->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     background->setGeometry(QRect(QPoint(0, 0), host->size()));
     return host;
 }

@@ -82,6 +82,8 @@ TEST_F(MainWindowTest, StartUpFindsTheDeviceReadsItAndOpensOnTheSystemTab) {
     EXPECT_EQ(window->progress()->total(), 24);
     EXPECT_EQ(window->progress()->bar()->value(), 24);
     EXPECT_TRUE(window->progress()->ownerEnabled());
+    for (const QTimer* timer : window->progress()->findChildren<QTimer*>())
+        EXPECT_FALSE(timer->isActive()) << "the hidden progress window keeps a timer running";
     EXPECT_TRUE(window->page(9)->isVisible());
     EXPECT_EQ(window->control<EnTabCtrl>(1028)->currentIndex(), 9);
 
