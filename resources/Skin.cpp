@@ -426,9 +426,7 @@ const std::array<BitmapEntry, 20> kBitmaps{{
     {bitmap::kSelectorUp, {88, 25}, paintButton},
     {bitmap::kSignMinus, {18, 18}, paintSign},
     {bitmap::kSignPlus, {18, 18}, paintSign},
-    // Half the window's width: the streaks run along the rows, so stretching it across loses
-    // nothing to see, and the window keeps half the memory for it.
-    {bitmap::kMainBackground, {570, 628}, paintMainBackground},
+    {bitmap::kMainBackground, {1139, 628}, paintMainBackground},
     {bitmap::kTopBarButton, {88, 25}, paintTopBarButton},
     {bitmap::kTopBarActiveChannel, {117, 19}, paintTopBarChannel},
     {bitmap::kMetersChinese, {811, 344}, paintMeters},
@@ -523,6 +521,20 @@ QSize skinBitmapSize(int id) {
     return entry ? entry->size : QSize();
 }
 
+namespace {
+
+QPixmap drawn(const BitmapEntry& entry, QSize size) {
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::black);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    entry.paint(p, size, entry.id);
+    return pixmap;
+}
+
+} // namespace
+
 const QPixmap& skinBitmap(int id) {
     static std::map<int, QPixmap> cache;
     static const QPixmap none;
@@ -531,17 +543,19 @@ const QPixmap& skinBitmap(int id) {
         return none;
     }
     auto [it, inserted] = cache.try_emplace(id);
-    if (inserted) {
-        QPixmap pixmap(entry->size);
-        pixmap.fill(Qt::black);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        entry->paint(p, entry->size, id);
-        p.end();
-        it->second = pixmap;
-    }
+    if (inserted)
+        it->second = drawn(*entry, entry->size);
     return it->second;
+}
+
+const QPixmap& mainBackdrop() {
+    // Half the width: the streaks run along the rows, so the window's stretch loses nothing to
+    // see, and the window keeps half the memory for its largest picture.
+    static const QPixmap backdrop = [] {
+        const BitmapEntry& entry = *findEntry(bitmap::kMainBackground);
+        return drawn(entry, QSize(entry.size.width() / 2, entry.size.height()));
+    }();
+    return backdrop;
 }
 
 const QCursor& handCursor() {

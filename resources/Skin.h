@@ -53,6 +53,10 @@ const QPixmap& skinBitmap(int id);
 // Its size without drawing it; an empty size for an unknown id.
 QSize skinBitmapSize(int id);
 
+// The main background (bitmap 167) as the window stretches it over its client area, drawn at
+// half its width.
+const QPixmap& mainBackdrop();
+
 // The program's hand cursor (resource 151).
 const QCursor& handCursor();
 

@@ -81,7 +81,7 @@ protected:
         // The dialog-unit conversion makes the client larger than the bitmap; the brushed
         // metal stretches without a seam.
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawPixmap(rect(), skinBitmap(bitmap::kMainBackground));
+        painter.drawPixmap(rect(), mainBackdrop());
     }
 };
 

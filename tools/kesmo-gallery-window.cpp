@@ -82,12 +82,10 @@ QLayout* largeBitmaps() {
 // The main window's background with its top bar built from the template over it.
 QWidget* mainWindowPreview() {
     auto* host = new QWidget;
-    // Half the window's own size; the bitmap is stretched across the client as the window does.
-    host->setFixedSize(QSize(1139, 628) / 2);
+    host->setFixedSize(skinBitmapSize(bitmap::kMainBackground) / 2);
     auto* background = new QLabel(host);
-    background->setPixmap(
-        skinBitmap(bitmap::kMainBackground)
-            .scaled(host->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    background->setPixmap(skinBitmap(bitmap::kMainBackground)
+                              .scaled(host->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     background->setGeometry(QRect(QPoint(0, 0), host->size()));
     return host;
 }
