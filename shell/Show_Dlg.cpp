@@ -43,6 +43,10 @@ Show_Dlg::Show_Dlg(QWidget* owner, LinkState& link, std::function<int()> languag
 }
 
 void Show_Dlg::setFace(Face face) {
+    // The lookup's watch ends with its face: once connected it would tick a hundred times a
+    // second for nothing.
+    if (face != Face::Lookup)
+        m_lookupTimer.stop();
     if (face == m_face)
         return;
     m_face = face;
@@ -78,9 +82,6 @@ void Show_Dlg::lookup() {
 }
 
 void Show_Dlg::startBar(int count, const QString& what) {
-    // The lookup's watch ends with its face: once connected it would tick a hundred times a
-    // second for nothing.
-    m_lookupTimer.stop();
     m_total = count;
     m_pendingStep.store(kNoStep);
     m_barTimer.start();
@@ -119,7 +120,6 @@ void Show_Dlg::busy() {
     m_label->setText(QString::fromUtf8(kBusyText.pick(languageFlag())));
     m_label->show();
     m_bar->hide();
-    m_lookupTimer.stop();
     showFace(kTransferCaption, false);
     setFace(Face::Busy);
     m_busyLinger.stop();
@@ -128,7 +128,6 @@ void Show_Dlg::busy() {
 
 void Show_Dlg::hideWindow() {
     setOwnerEnabled(true);
-    m_lookupTimer.stop();
     m_busyTimer.stop();
     m_busyLinger.stop();
     m_barTimer.stop();
